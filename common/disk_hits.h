@@ -1,0 +1,14 @@
+// Counting the points of the square [-1, 1) x [-1, 1) that fall in the unit
+// disk, point i pairing routine-form value i with value points + i.
+#pragma once
+
+#include <cstdint>
+
+// Whether the point of two draws m_x, m_y (24-bit integers) lies in the disk:
+// its distance from the origin, rounded to single precision, is at most 1.
+bool is_disk_hit(uint32_t m_x, uint32_t m_y);
+
+// The hits among the first `counted` points of a run of `points` points, the
+// routine-form stream starting from its fixed start state. Leaves rand_state
+// unchanged.
+int32_t count_disk_hits(int32_t points, int32_t counted);

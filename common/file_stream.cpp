@@ -1,0 +1,68 @@
+#include "file_stream.h"
+
+#include <cstring>
+
+#include "fatal_error.h"
+#include "heap_block.h"
+
+namespace {
+
+void release_separate_block(file_stream& stream) {
+    if (stream.buffer && stream.buffer != stream.own_buffer) free_mem(stream.buffer);
+    stream.buffer = nullptr;
+}
+
+}  // namespace
+
+void stream_append(file_stream& stream, const char* bytes, size_t count) {
+    if (!stream.buffer || stream.write_position < stream.buffer_origin ||
+        stream.write_position + int64_t(count) > stream.buffer_origin + int64_t(stream.buffer_length)) {
+        if (!stream_write_out(stream)) generate_error(1);
+        release_separate_block(stream);
+        if (count <= stream_buffer_size) {
+            stream.buffer = stream.own_buffer;
+            stream.buffer_length = stream_buffer_size;
+        } else {
+            stream.buffer = static_cast<char*>(get_mem(count));
+            stream.buffer_length = count;
+        }
+        stream.buffer_origin = stream.write_position;
+    }
+    if (stream.pending_count == 0) stream.pending_offset = stream.write_position;
+    std::memcpy(stream.buffer + (stream.write_position - stream.buffer_origin), bytes, count);
+    stream.pending_count += count;
+    stream.write_position += int64_t(count);
+    if (stream.write_through || stream.buffer != stream.own_buffer) stream_write_out(stream);
+}
+
+bool stream_write_out(file_stream& stream) {
+    if (stream.pending_count == 0) return true;
+    if (stream.handle_position != stream.pending_offset) {
+        stream.handle_position = platform_seek(stream.handle, stream.pending_offset);
+        if (stream.handle_position != stream.pending_offset) return false;
+    }
+    // Bytes the platform took are no longer pending, even when it refuses
+    // the rest: passing them again would write them twice.
+    const char* rest = stream.buffer + (stream.pending_offset - stream.buffer_origin);
+    while (stream.pending_count > 0) {
+        const int64_t taken = platform_write(stream.handle, rest, stream.pending_count);
+        if (taken <= 0) return false;
+        rest += taken;
+        stream.pending_count -= size_t(taken);
+        stream.pending_offset += taken;
+        stream.handle_position += taken;
+    }
+    return true;
+}
+
+void stream_cut(file_stream& stream) {
+    stream_write_out(stream);
+    platform_set_end(stream.handle, stream.write_position);
+    stream.handle_position = platform_seek(stream.handle, stream.write_position);
+}
+
+bool stream_flush_release(file_stream& stream) {
+    const bool written = stream_write_out(stream);
+    release_separate_block(stream);
+    return written;
+}

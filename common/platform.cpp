@@ -1,0 +1,186 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int last_error = 0;
+
+int record_error() {
+    last_error = errno;
+    return -1;
+}
+
+}  // namespace
+
+void platform_start() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        // open() takes the lowest free number, which is fd itself here
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+    }
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool platform_file_is_read_only(const char* name) {
+    // From the mode bits, not access(): a process running as root may write
+    // to a file that nobody is meant to write to.
+    struct stat status;
+    return stat(name, &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+platform_handle platform_open(const char* name, bool read_only) {
+    // Created when missing, never emptied: no O_TRUNC.
+    const int fd = open(name, (read_only ? O_RDONLY : O_RDWR) | O_CREAT | O_CLOEXEC, 0666);
+    return fd >= 0 ? fd : record_error();
+}
+
+int64_t platform_seek(platform_handle handle, int64_t offset) {
+    const off_t position = lseek(handle, offset, SEEK_SET);
+    return position >= 0 ? position : record_error();
+}
+
+bool platform_set_end(platform_handle handle, int64_t length) {
+    if (ftruncate(handle, length) == 0) return true;
+    record_error();
+    return false;
+}
+
+int64_t platform_write(platform_handle handle, const void* bytes, size_t count) {
+    for (;;) {
+        const ssize_t taken = write(handle, bytes, count);
+        if (taken > 0 || (taken == 0 && count == 0)) return taken;
+        if (taken < 0 && errno == EINTR) continue;
+        if (taken == 0) errno = EIO;
+        return record_error();
+    }
+}
+
+void platform_close(platform_handle handle) { close(handle); }
+
+const char* platform_error_text() { return strerror(last_error); }
+
+void platform_record_not_found() { last_error = ENOENT; }
+
+void* platform_alloc(size_t size) {
+    void* block = malloc(size);
+    if (!block) record_error();
+    return block;
+}
+
+void* platform_alloc_zeroed(size_t size) {
+    void* block = calloc(1, size);
+    if (!block) record_error();
+    return block;
+}
+
+void* platform_realloc(void* block, size_t size) {
+    void* moved = realloc(block, size);
+    if (!moved) record_error();
+    return moved;
+}
+
+void platform_free(void* block) { free(block); }
+
+void platform_set_fp_environment() {
+    const uint16_t x87_control = 0x037F;
+    const uint32_t mxcsr = 0x1F80;
+    __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(x87_control));
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+}
+
+// Signals to exception codes. The names belong to the run frame; this table
+// says which processor fault each signal stands for:
+//
+//   SIGSEGV  in the guard zone below the stack   0xC00000FD  Stack overflow
+//            anywhere else                       0xC0000005  Access Violation
+//   SIGBUS   BUS_ADRALN                          0x80000002  Data alignment
+//            other (BUS_ADRERR, BUS_OBJERR)      0xC0000006  Page error
+//   SIGILL   ILL_PRVOPC, ILL_PRVREG              0xC0000096  Privileged instruction
+//            other                               0xC000001D  Illegal instruction
+//   SIGFPE   FPE_INTDIV                          0xC0000094  Integer division by zero
+//            FPE_INTOVF                          0xC0000095  Integer overflow
+//            FPE_FLTDIV                          0xC000008E  Division by zero
+//            FPE_FLTOVF                          0xC0000091  Overflow
+//            FPE_FLTUND                          0xC0000093  Underflow
+//            FPE_FLTRES                          0xC000008F  Inexact result
+//            FPE_FLTINV                          0xC0000090  Invalid operation
+//            FPE_FLTSUB                          0xC000008C  Subscript out of range
+//   SIGTRAP  TRAP_TRACE                          0x80000004  Single Step
+//            other (int3 gives SI_KERNEL)        0x80000003  Breakpoint
+//
+// A signal that some process sent (signal code <= 0) is no processor fault,
+// and neither is a fault code not listed: these get 0xE0000000 with the
+// signal number in bits 8 to 15 and the signal code's low byte in bits 0 to 7,
+// which the run frame writes as an unknown exception.
+uint32_t platform_fault_code(int signal_number, int signal_code, bool on_stack_guard) {
+    const uint32_t unknown = 0xE0000000u | (uint32_t(signal_number & 0xFF) << 8) | uint32_t(signal_code & 0xFF);
+    if (signal_code <= 0) return unknown;
+    switch (signal_number) {
+    case SIGSEGV: return on_stack_guard ? 0xC00000FDu : 0xC0000005u;
+    case SIGBUS: return signal_code == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
+    case SIGILL: return signal_code == ILL_PRVOPC || signal_code == ILL_PRVREG ? 0xC0000096u : 0xC000001Du;
+    case SIGTRAP: return signal_code == TRAP_TRACE ? 0x80000004u : 0x80000003u;
+    case SIGFPE:
+        switch (signal_code) {
+        case FPE_INTDIV: return 0xC0000094u;
+        case FPE_INTOVF: return 0xC0000095u;
+        case FPE_FLTDIV: return 0xC000008Eu;
+        case FPE_FLTOVF: return 0xC0000091u;
+        case FPE_FLTUND: return 0xC0000093u;
+        case FPE_FLTRES: return 0xC000008Fu;
+        case FPE_FLTINV: return 0xC0000090u;
+        case FPE_FLTSUB: return 0xC000008Cu;
+        }
+        return unknown;
+    }
+    return unknown;
+}
+
+namespace {
+
+void (*fault_handler)(uint32_t) = nullptr;
+alignas(16) char fault_stack[64 * 1024];
+uintptr_t stack_top = 0;    // near the top of the main thread's stack
+uintptr_t stack_guard = 0;  // lowest address the stack may grow to
+
+void on_fault(int signal_number, siginfo_t* info, void*) {
+    // An overflow faults just below the lowest address the stack may reach;
+    // a large frame may jump a little further, hence the 1 MiB margin.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    const bool on_stack_guard = stack_guard != 0 && address < stack_top && address + (1u << 20) >= stack_guard;
+    fault_handler(platform_fault_code(signal_number, info->si_code, on_stack_guard));
+}
+
+}  // namespace
+
+void platform_install_fault_handler(void (*handler)(uint32_t code)) {
+    fault_handler = handler;
+    int here = 0;
+    stack_top = reinterpret_cast<uintptr_t>(&here);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < stack_top)
+        stack_guard = stack_top - limit.rlim_cur;
+
+    stack_t alternate = {};
+    alternate.ss_sp = fault_stack;
+    alternate.ss_size = sizeof fault_stack;
+    sigaltstack(&alternate, nullptr);
+
+    struct sigaction action = {};
+    action.sa_sigaction = on_fault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaction(signal_number, &action, nullptr);
+}
+
+void platform_exit(int status) { exit(status); }
+
+void platform_exit_now(int status) { _exit(status); }

@@ -1,0 +1,51 @@
+// The one place that talks to the operating system. Everything else in the
+// project reaches files, standard streams, the heap, signals and the
+// floating-point control registers through these functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using platform_handle = int;
+
+// The standard streams' handles: input, output, error.
+constexpr platform_handle platform_stdin = 0;
+constexpr platform_handle platform_stdout = 1;
+constexpr platform_handle platform_stderr = 2;
+
+// Makes the process safe to run whatever state it was started in: a closed
+// standard descriptor is put on /dev/null, so that no file opened later takes
+// its number, and a broken pipe becomes a refused write instead of a signal.
+void platform_start();
+
+// Files. A failing call records its error for platform_error_text().
+bool platform_file_is_read_only(const char* name);
+platform_handle platform_open(const char* name, bool read_only);  // -1 on failure
+int64_t platform_seek(platform_handle handle, int64_t offset);     // from the start; -1 on failure
+bool platform_set_end(platform_handle handle, int64_t length);
+int64_t platform_write(platform_handle handle, const void* bytes, size_t count);  // bytes taken, -1 on failure
+void platform_close(platform_handle handle);
+
+// The system's text for the last recorded error.
+const char* platform_error_text();
+// Records the system's file-not-found error as the last one.
+void platform_record_not_found();
+
+// Heap. A refusal records the system's out-of-memory error.
+void* platform_alloc(size_t size);
+void* platform_alloc_zeroed(size_t size);
+void* platform_realloc(void* block, size_t size);
+void platform_free(void* block);
+
+// x87 control word 0x037F and MXCSR 0x1F80: 64-bit significand, round to
+// nearest even, every exception masked, every flag clear.
+void platform_set_fp_environment();
+
+// Processor faults arrive as signals; the handler gets the exception code
+// that platform_fault_code() gives the signal. It runs on its own stack, so
+// that a stack overflow can be reported too.
+void platform_install_fault_handler(void (*handler)(uint32_t code));
+uint32_t platform_fault_code(int signal_number, int signal_code, bool on_stack_guard);
+
+[[noreturn]] void platform_exit(int status);
+[[noreturn]] void platform_exit_now(int status);  // safe inside a fault handler

@@ -1,0 +1,11 @@
+// Every test binary runs inside the run frame, as the programs do: the
+// standard units exist and the floating-point environment is in force.
+#include <gtest/gtest.h>
+
+#include "run_frame.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    runtime_start();
+    return RUN_ALL_TESTS();
+}
