@@ -6,6 +6,7 @@
 #include "heap_block.h"
 #include "list_record.h"
 #include "output_unit.h"
+#include "particle_load.h"
 #include "periodic_grid.h"
 #include "run_frame.h"
 #include "uniform.h"
@@ -31,7 +32,7 @@ void load_particles(const particle_set& set) {
     for (int32_t i = 0; i < particles; ++i) {
         const int32_t k = i / particles_per_cell;
         const long double u = draw_uniform();
-        set.position[i] = static_cast<float>(cell_width * u + cell_width * static_cast<long double>(k));
+        set.position[i] = particle_position(k, u);
         const float s = bell_deviate();
         set.velocity[i] = static_cast<float>(s + static_cast<long double>(set.velocity_shift));
         list_write_begin(set.unit, {source, set.write_line});
