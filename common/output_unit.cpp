@@ -16,7 +16,7 @@ output_unit* make_unit(int64_t number, std::string_view name) {
     char* block = static_cast<char*>(get_mem(sizeof(output_unit) + name.size() + 1));
     auto* unit = new (block) output_unit;
     char* name_copy = block + sizeof(output_unit);
-    std::memcpy(name_copy, name.data(), name.size());
+    if (!name.empty()) std::memcpy(name_copy, name.data(), name.size());
     unit->number = number;
     unit->name = {name_copy, name.size()};
     return unit;
