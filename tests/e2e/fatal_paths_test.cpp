@@ -1,0 +1,131 @@
+// The fatal paths that no program reaches by itself, through the fault
+// probe: a temporary block left held, a second failure while one is being
+// reported, processor exceptions, and records at and past the length limit.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include "expected_diagnostics.h"
+#include "file_bytes.h"
+#include "platform.h"
+#include "probe_loci.h"
+#include "programs.h"
+#include "temp_folder.h"
+
+namespace {
+
+struct probe_case {
+    std::string name;
+    int status;
+    std::string diagnostic;
+    std::string out = "";
+    std::optional<std::string> probe_file = std::nullopt;  // probe.txt afterwards; none: not made
+    run_options options = {};
+};
+
+void PrintTo(const probe_case& c, std::ostream* out) { *out << c.name; }
+
+// What raise() gives the handler: a signal sent by the process itself, no
+// processor fault, so the exception has no name.
+std::string raised_fpe_code() {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", platform_fault_code(SIGFPE, SI_TKILL, false));
+    return hex;
+}
+
+std::string exception_diagnostic(const std::string& name, const std::string& locus_line = "") {
+    std::vector<std::string> lines = {"Exception: " + name};
+    if (!locus_line.empty()) lines.push_back(locus_line);
+    lines.push_back(no_traceback_line);
+    return lf_lines(lines);
+}
+
+const std::string in_progress_on_probe_file =
+    "At line " + std::to_string(fault_probe_locus::in_progress_line) + " of file fault_probe (Unit 1 \"probe.txt\")";
+
+const std::vector<probe_case> probe_cases = {
+    // No statement is in progress at the check, so no locus line; what the
+    // statements wrote is complete.
+    {"temporary_block_held", 3, lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"}),
+     " done\r\n", " one\r\n two\r\n"},
+
+    // Nothing of the second failure is written and no unit is closed: the
+    // file holds the one record that its first-record cut wrote out.
+    {"second_runtime_error", 4, "", "", " one\r\n"},
+    {"second_os_error", 4, "", "", " one\r\n"},
+    {"second_internal_error", 4, "", "", " one\r\n"},
+    {"second_generate_error", 4, "", "", " one\r\n"},
+
+    // The interrupted statement shows its locus, and the records still in
+    // the unit's buffer reach the file.
+    {"access_violation", 95, exception_diagnostic("Access Violation", in_progress_on_probe_file), "",
+     " one\r\n two\r\n three\r\n"},
+    {"integer_division", 95, exception_diagnostic("Integer division by zero")},
+    {"raised_fpe", 95, exception_diagnostic("Unknown exception 0x" + raised_fpe_code())},
+    // With a known stack limit, so that the guard zone can be told apart.
+    {"stack_overflow", 95, exception_diagnostic("Stack overflow"), "", std::nullopt,
+     {.stack_limit = 8u << 20}},
+
+    // The record that would pass the limit writes nothing; the one before it
+    // is complete.
+    {"record_too_long", 2,
+     runtime_diagnostic("At line " + std::to_string(fault_probe_locus::long_record_line) + " of file fault_probe (Unit 6)",
+                        "Writing more data than the record size (RECL)"),
+     " before\r\n"},
+
+    // Refused bytes of standard output wait in its buffer; once a record no
+    // longer fits behind them, the refusal is reported.
+    {"many_standard_records", 2,
+     runtime_diagnostic("At line " + std::to_string(fault_probe_locus::standard_output_line) +
+                            " of file fault_probe (Unit 6)",
+                        "Broken pipe"),
+     "", std::nullopt, {.stdout_mode = stream_mode::broken_pipe}},
+};
+
+class fatal_path : public testing::TestWithParam<probe_case> {};
+
+TEST_P(fatal_path, writes_its_diagnostic_and_ends_with_its_status) {
+    const probe_case& c = GetParam();
+    temp_folder folder;
+    run_options options = c.options;
+    options.arguments = {c.name};
+    const run_result result = run_program(program_path("fault_probe"), folder.path(), options);
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.diagnostic);
+    EXPECT_EQ(result.out, c.out);
+    if (c.probe_file) {
+        EXPECT_EQ(folder_names(folder.path()), std::set<std::string>{"probe.txt"});
+        EXPECT_EQ(read_file(folder / "probe.txt"), *c.probe_file);
+    } else {
+        EXPECT_TRUE(folder_names(folder.path()).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(each, fatal_path, testing::ValuesIn(probe_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// With a reader, the same records all arrive.
+TEST(standard_output, takes_records_past_its_buffer_when_read) {
+    temp_folder folder;
+    const run_result result = run_program(program_path("fault_probe"), folder.path(), {.arguments = {"many_standard_records"}});
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    std::string expected;
+    for (int i = 0; i < 200; ++i) expected += " " + std::string(100, 'x') + "\r\n";
+    EXPECT_EQ(result.out, expected);
+}
+
+// A record may hold 1,000,000,000 characters, its first blank included.
+// Takes about 3 GB while the record is built and written.
+TEST(record_length_limit, a_record_of_exactly_the_limit_is_written) {
+    temp_folder folder;
+    const run_result result = run_program(program_path("fault_probe"), folder.path(),
+                                          {.arguments = {"record_at_limit"}, .stdout_mode = stream_mode::null});
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace

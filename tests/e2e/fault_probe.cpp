@@ -1,0 +1,149 @@
+// Reaches the fatal paths of the run frame that no program reaches by
+// itself. Started as "fault_probe CASE"; each case is one main procedure.
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fatal_error.h"
+#include "heap_block.h"
+#include "list_record.h"
+#include "output_unit.h"
+#include "probe_loci.h"
+#include "run_frame.h"
+
+namespace {
+
+using namespace fault_probe_locus;
+
+void write_record(int64_t unit, int line, std::string_view text) {
+    list_write_begin(unit, {source, line});
+    list_write_text(text.data(), text.size());
+    list_write_end();
+}
+
+// Unit 1 open on probe.txt with three records, the last two still in its
+// buffer, and a statement on it begun: what a fault interrupts.
+void statement_in_progress_on_file() {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    for (std::string_view text : {"one", "two", "three"}) write_record(1, write_line, text);
+    list_write_begin(1, {source, in_progress_line});
+}
+
+void temporary_block_held() {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    write_record(1, write_line, "one");
+    write_record(1, write_line, "two");
+    close_output_unit(1, {source, close_line});
+    write_record(standard_output_unit, standard_output_line, "done");
+    temp_alloc(64);  // never released
+}
+
+// A failure already being reported: the next fatal path ends the run at once.
+void second_failure(void (*fatal_path)()) {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    write_record(1, write_line, "one");
+    list_write_begin(1, {source, in_progress_line});
+    recursion_check();
+    fatal_path();
+}
+
+// The faults below are the point of the probe: the sanitizers must not catch
+// them first.
+#define UNSANITIZED __attribute__((noinline, no_sanitize("address", "undefined")))
+
+UNSANITIZED void access_violation() {
+    statement_in_progress_on_file();
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+UNSANITIZED void integer_division() {
+    // Not 1 / zero: the compiler turns that into a comparison.
+    volatile int dividend = 7, zero = 0;
+    volatile int quotient = dividend / zero;
+    (void)quotient;
+}
+
+void raised_fpe() { raise(SIGFPE); }
+
+volatile bool keep_recursing = true;
+
+UNSANITIZED int recurse(int depth) {
+    volatile char frame[512];
+    frame[0] = char(depth);
+    return keep_recursing ? recurse(depth + 1) + frame[0] : 0;
+}
+
+void stack_overflow() { recurse(0); }
+
+// One blank and 1,000,000,000 characters: one past the limit. The text is
+// refused before a byte of it is read.
+void record_too_long() {
+    write_record(standard_output_unit, standard_output_line, "before");
+    constexpr size_t length = 1000000000;
+    char* text = static_cast<char*>(malloc(length));
+    list_write_begin(standard_output_unit, {source, long_record_line});
+    list_write_text(text, length);
+    list_write_end();
+    free(text);
+}
+
+// One blank and 999,999,999 characters: exactly at the limit.
+void record_at_limit() {
+    constexpr size_t length = 999999999;
+    char* text = static_cast<char*>(malloc(length));
+    memset(text, 'x', length);
+    list_write_begin(standard_output_unit, {source, long_record_line});
+    list_write_text(text, length);
+    list_write_end();
+    free(text);
+}
+
+// More than the 16,384 bytes that standard output's buffer can keep pending
+// while its writes are refused.
+void many_standard_records() {
+    const std::string text(100, 'x');
+    for (int i = 0; i < 200; ++i) write_record(standard_output_unit, standard_output_line, text);
+}
+
+// A record on a file unit whose buffer must grow past 100,000 bytes: what a
+// heap that refuses large blocks stops in the middle of a statement.
+void long_record_on_file() {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    write_record(1, write_line, "one");
+    static char text[100000];
+    memset(text, 'x', sizeof text);
+    list_write_begin(1, {source, in_progress_line});
+    list_write_text(text, sizeof text);
+    list_write_end();
+}
+
+const struct {
+    std::string_view name;
+    void (*procedure)();
+} cases[] = {
+    {"temporary_block_held", temporary_block_held},
+    {"second_runtime_error", [] { second_failure([] { runtime_error("second"); }); }},
+    {"second_os_error", [] { second_failure([] { os_error("second"); }); }},
+    {"second_internal_error", [] { second_failure([] { internal_error("second"); }); }},
+    {"second_generate_error", [] { second_failure([] { generate_error(216); }); }},
+    {"access_violation", access_violation},
+    {"integer_division", integer_division},
+    {"raised_fpe", raised_fpe},
+    {"stack_overflow", stack_overflow},
+    {"record_too_long", record_too_long},
+    {"record_at_limit", record_at_limit},
+    {"many_standard_records", many_standard_records},
+    {"long_record_on_file", long_record_on_file},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2)
+        for (const auto& probe : cases)
+            if (probe.name == argv[1]) run_main_procedure(probe.procedure);
+    return 64;
+}

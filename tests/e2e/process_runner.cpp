@@ -1,0 +1,169 @@
+#include "process_runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct child_stream {
+    int target;           // 1 or 2
+    stream_mode mode;
+    int child_end = -1;   // what the child gets on target
+    int parent_end = -1;  // what the runner reads, for capture
+};
+
+void make_pipe(int ends[2]) {
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+}
+
+void prepare(child_stream& stream) {
+    int ends[2];
+    switch (stream.mode) {
+    case stream_mode::capture:
+        make_pipe(ends);
+        stream.parent_end = ends[0];
+        stream.child_end = ends[1];
+        break;
+    case stream_mode::broken_pipe:
+        // The reading end is gone before the child exists: no process can
+        // ever read, so every write gets EPIPE.
+        make_pipe(ends);
+        close(ends[0]);
+        stream.child_end = ends[1];
+        break;
+    case stream_mode::null:
+        stream.child_end = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        break;
+    case stream_mode::closed:
+        break;
+    }
+}
+
+std::vector<std::string> child_environment(const run_options& options) {
+    std::vector<std::pair<std::string, std::string>> added = options.environment;
+    if (!options.preload.empty()) added.emplace_back("LD_PRELOAD", options.preload);
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        bool replaced = false;
+        for (const auto& [name, value] : added) replaced = replaced || text.starts_with(name + "=");
+        if (!replaced) entries.push_back(text);
+    }
+    for (const auto& [name, value] : added) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (std::string& text : texts) result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void start_child(const std::string& program, const std::filesystem::path& folder,
+                              child_stream (&streams)[2], const run_options& options, char** argv, char** envp) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int null_input = open("/dev/null", O_RDONLY);
+    if (null_input != 0) {
+        dup2(null_input, 0);
+        close(null_input);
+    }
+    for (child_stream& stream : streams) {
+        if (stream.child_end >= 0) {
+            dup2(stream.child_end, stream.target);  // the copy is not close-on-exec
+        } else {
+            close(stream.target);
+        }
+    }
+    if (options.file_size_limit) {
+        const struct rlimit limit = {*options.file_size_limit, *options.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+    } else {
+        signal(SIGXFSZ, SIG_DFL);
+    }
+    if (options.stack_limit) {
+        struct rlimit limit;
+        getrlimit(RLIMIT_STACK, &limit);
+        limit.rlim_cur = *options.stack_limit;
+        setrlimit(RLIMIT_STACK, &limit);
+    }
+    // The program must set up its own signal handling, not inherit ours.
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program.c_str(), argv, envp);
+    _exit(127);
+}
+
+void collect(child_stream (&streams)[2], std::string* sinks[2]) {
+    pollfd polled[2];
+    int count = 0;
+    std::string* polled_sinks[2];
+    for (int i = 0; i < 2; ++i) {
+        if (streams[i].parent_end < 0) continue;
+        polled[count] = {streams[i].parent_end, POLLIN, 0};
+        polled_sinks[count++] = sinks[i];
+    }
+    int open_count = count;
+    char chunk[65536];
+    while (open_count > 0) {
+        if (poll(polled, nfds_t(count), -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < count; ++i) {
+            if (polled[i].fd < 0 || polled[i].revents == 0) continue;
+            const ssize_t taken = read(polled[i].fd, chunk, sizeof chunk);
+            if (taken > 0) {
+                polled_sinks[i]->append(chunk, size_t(taken));
+            } else if (taken == 0 || errno != EINTR) {
+                close(polled[i].fd);
+                polled[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+run_result run_program(const std::string& program, const std::filesystem::path& folder, const run_options& options) {
+    std::vector<std::string> argument_texts = {program};
+    argument_texts.insert(argument_texts.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<std::string> environment_texts = child_environment(options);
+    std::vector<char*> argv = pointers(argument_texts);
+    std::vector<char*> envp = pointers(environment_texts);
+
+    child_stream streams[2] = {{1, options.stdout_mode}, {2, options.stderr_mode}};
+    for (child_stream& stream : streams) prepare(stream);
+
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) start_child(program, folder, streams, options, argv.data(), envp.data());
+
+    for (child_stream& stream : streams)
+        if (stream.child_end >= 0) close(stream.child_end);
+    run_result result;
+    std::string* sinks[2] = {&result.out, &result.err};
+    collect(streams, sinks);
+
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) < 0)
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    result.exited = WIFEXITED(wait_status);
+    if (result.exited) result.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+    return result;
+}

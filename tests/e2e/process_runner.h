@@ -1,0 +1,46 @@
+// Runs one program as a child process in a given folder and collects what it
+// leaves behind on its standard streams, with the ways of starting it that
+// the failure tests need: a closed or broken standard output, a file-size
+// limit, a preloaded library, extra environment.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class stream_mode {
+    capture,      // a pipe read by the runner
+    closed,       // the descriptor is not open when the program starts
+    broken_pipe,  // a pipe whose reading end is already closed
+    null,         // /dev/null
+};
+
+struct run_options {
+    std::vector<std::string> arguments;
+    stream_mode stdout_mode = stream_mode::capture;
+    stream_mode stderr_mode = stream_mode::capture;
+    // RLIMIT_FSIZE in the child, with SIGXFSZ ignored so that a write past
+    // the limit fails with EFBIG instead of killing the program.
+    std::optional<uint64_t> file_size_limit;
+    std::optional<uint64_t> stack_limit;  // RLIMIT_STACK in the child
+    std::string preload;                  // LD_PRELOAD, when not empty
+    std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
+};
+
+struct run_result {
+    bool exited = false;  // false: ended by a signal
+    int status = -1;      // the exit status, when exited
+    int signal = 0;       // the signal, when not
+    std::string out;      // captured standard output
+    std::string err;      // captured standard error
+};
+
+run_result run_program(const std::string& program, const std::filesystem::path& folder,
+                       const run_options& options = {});
+
+// The exit status, or 128 plus the signal that ended the run, as a shell
+// shows it: one number for a test to compare.
+inline int exit_status(const run_result& result) { return result.exited ? result.status : 128 + result.signal; }

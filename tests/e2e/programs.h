@@ -1,0 +1,22 @@
+// The built programs under test, and the normal run of each, made once per
+// test process and shared by the tests that compare against it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "process_runner.h"
+
+// The path of a built program: one of the six, or a probe of tests/e2e.
+std::string program_path(std::string_view name);
+// The library that makes the heap refuse large blocks (refuse_alloc.cpp).
+std::string refuse_alloc_library();
+
+struct program_run {
+    run_result result;
+    std::map<std::string, std::string> files;  // what the run left in its folder
+};
+
+// The program run without arguments in a fresh folder.
+const program_run& reference_run(const std::string& program);
