@@ -1,14 +1,18 @@
 #include "real_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 
 // Exact free-format digit generation (Steele and White; Burger and Dybvig).
 // R/S is the value over 10^k, M-/S and M+/S half the gaps to its neighbours
-// over 10^k. For single precision no quantity, ten times S included, reaches
-// 2^120, so 128-bit integers hold them all; most values the programs write
-// fit in 64 bits, where the digit loop runs faster.
+// over 10^k. Only these ratios count, so the four integers may be rescaled
+// together: S is held as 5^f x 2^y, and while f > 0 the step that multiplies
+// R, M- and M+ by 10 doubles them and divides S by 5 instead. Within k digits
+// S is a power of two, and from then on each digit is a shift and a mask.
+// No quantity, ten times S included, reaches 2^120, so 128-bit words hold
+// them all; over most of the exponent range 64-bit words do.
 
 namespace {
 
@@ -21,42 +25,105 @@ constexpr std::array<u128, 46> powers_of_five = [] {
     return power;
 }();
 
-struct scaled_value {
-    u128 r, s, m_minus, m_plus;
-    int k;
+struct unpacked {
+    uint64_t m;         // the value is m x 2^q
+    int q;
+    bool even;          // the rounding bounds count as reachable
+    bool unequal_gaps;  // the lower neighbour is half as far as the upper
 };
 
-// Digits until a bound is reached. power_of_two_shift is the
-// exponent of S when S is a power of two, else -1.
 template <class U>
-int digit_loop(U r, U s, U m_minus, U m_plus, bool even, int power_of_two_shift, char* digit) {
-    const U s2 = s << 1, s4 = s << 2, s8 = s << 3;
-    int count = 0;
-    for (;;) {
-        unsigned d;
-        if (power_of_two_shift >= 0) {
-            d = unsigned(r >> power_of_two_shift);
-            r &= s - 1;
+struct scaled {
+    U r, s, m_minus, m_plus;
+    int fives, twos;  // S = 5^fives x 2^twos
+
+    // R, M- and M+ times 10, or the same ratios with S divided by 5.
+    void times_ten() {
+        if (fives > 0) {
+            --fives;
+            s = U(powers_of_five[size_t(fives)]) << twos;
+            r <<= 1;
+            m_minus <<= 1;
+            m_plus <<= 1;
         } else {
-            // R < 10 S: the digit's four bits, largest first.
-            d = 0;
-            if (r >= s8) { r -= s8; d += 8; }
-            if (r >= s4) { r -= s4; d += 4; }
-            if (r >= s2) { r -= s2; d += 2; }
-            if (r >= s) { r -= s; d += 1; }
-        }
-        const bool low = even ? r <= m_minus : r < m_minus;
-        const bool high = even ? r + m_plus >= s : r + m_plus > s;
-        if (!low && !high) {
-            digit[count++] = char('0' + d);
             r *= 10;
             m_minus *= 10;
             m_plus *= 10;
+        }
+    }
+
+    // floor(R/S), leaving the remainder in R.
+    unsigned take_digit() {
+        if (fives == 0) {
+            const unsigned d = unsigned(r >> twos);
+            r &= s - 1;
+            return d;
+        }
+        if constexpr (sizeof(U) == sizeof(uint64_t)) {
+            const unsigned d = unsigned(r / s);
+            r -= d * s;
+            return d;
+        } else {
+            // R < 10 S: the digit's four bits, largest first.
+            unsigned d = 0;
+            for (int bit = 3; bit >= 0; --bit)
+                if (r >= s << bit) r -= s << bit, d += 1u << bit;
+            return d;
+        }
+    }
+};
+
+template <class U>
+decimal_digits generate(const unpacked& v, int k) {
+    // R and S carry the same extra factor 2^g, and for k > 0 all four are
+    // divided by 2^j before they are formed.
+    const int g = v.unequal_gaps ? 2 : 1;
+    scaled<U> x;
+    if (k <= 0) {  // then the value is below 10, so q < 0
+        const U five = U(powers_of_five[size_t(-k)]);
+        x.r = (U(v.m) << g) * five;
+        x.m_minus = five;
+        x.fives = 0;
+        x.twos = g - v.q + k;
+    } else if (v.q >= 0) {
+        const int j = std::min(v.q, k + g);
+        x.r = U(v.m) << (v.q + g - j);
+        x.m_minus = U(1) << (v.q - j);
+        x.fives = k;
+        x.twos = k + g - j;
+    } else {
+        x.r = U(v.m) << g;
+        x.m_minus = 1;
+        x.fives = k;
+        x.twos = k + g - v.q;
+    }
+    x.s = U(powers_of_five[size_t(x.fives)]) << x.twos;
+    x.m_plus = v.unequal_gaps ? x.m_minus << 1 : x.m_minus;
+
+    // With reach 1, R < M- + reach reads R <= M-, and so on.
+    const U reach = v.even ? 1 : 0;
+
+    // Lower k when the upper bound stays below 10^k.
+    if (x.r + x.m_plus + reach <= x.s) {
+        --k;
+        x.times_ten();
+    }
+
+    decimal_digits result;
+    result.exponent = k;
+    result.count = 0;
+    for (;;) {
+        unsigned d = x.take_digit();
+        const bool low = x.r < x.m_minus + reach;
+        const bool high = x.r + x.m_plus + reach > x.s;
+        if (!low && !high) {
+            result.digit[result.count++] = char('0' + d);
+            x.times_ten();
             continue;
         }
-        if (high && (!low || 2 * r >= s)) ++d;  // an exact tie rounds up
-        digit[count++] = char('0' + d);
-        return count;
+        if (high && (!low || 2 * x.r >= x.s)) ++d;  // an exact tie rounds up
+        result.digit[result.count++] = char('0' + d);
+        return result;
     }
 }
 
@@ -68,57 +135,19 @@ decimal_digits shortest_digits(float magnitude) {
     const uint32_t t = bits & 0x7FFFFF;
 
     // m x 2^q; a normal power of two has its lower gap half as wide.
-    const uint64_t m = e == 0 ? t : t | 1u << 23;
-    const int q = e == 0 ? -149 : int(e) - 150;
-    const bool even = (m & 1) == 0;
-    const bool unequal_gaps = t == 0 && e >= 1;
+    unpacked v;
+    v.m = e == 0 ? t : t | 1u << 23;
+    v.q = e == 0 ? -149 : int(e) - 150;
+    v.even = (v.m & 1) == 0;
+    v.unequal_gaps = t == 0 && e >= 1;
 
     // k is the decimal exponent or one more.
     const int b = e == 0 ? std::bit_width(t) - 150 : int(e) - 127;
-    int k = b * 8651 / 28738 + (b >= 0 ? 1 : 0);
+    const int k = b * 8651 / 28738 + (b >= 0 ? 1 : 0);
 
-    // R, S, M- and M+ in reduced form: R and S carry the same extra factor 2^g (2 or
-    // 4), and for k > 0 all four are divided by 2^j before they are formed.
-    const int g = unequal_gaps ? 2 : 1;
-    u128 r, s, m_minus;
-    int power_of_two_shift = -1;
-    if (k <= 0) {  // then the value is below 10, so q < 0
-        const u128 five = powers_of_five[size_t(-k)];
-        r = (u128(m) << g) * five;
-        m_minus = five;
-        power_of_two_shift = g - q + k;
-        s = u128(1) << power_of_two_shift;
-    } else {
-        const u128 five = powers_of_five[size_t(k)];
-        if (q >= 0) {
-            const int j = q < k + g ? q : k + g;
-            r = u128(m) << (q + g - j);
-            s = five << (k + g - j);
-            m_minus = u128(1) << (q - j);
-        } else {
-            r = u128(m) << g;
-            s = five << (k + g - q);
-            m_minus = 1;
-        }
-    }
-    u128 m_plus = unequal_gaps ? m_minus << 1 : m_minus;
-
-    // Lower k when the upper bound stays below 10^k.
-    if (even ? r + m_plus < s : r + m_plus <= s) {
-        --k;
-        r *= 10;
-        m_minus *= 10;
-        m_plus *= 10;
-    }
-
-    decimal_digits result;
-    result.exponent = k;
-    if (s >> 59 == 0)
-        result.count = digit_loop<uint64_t>(uint64_t(r), uint64_t(s), uint64_t(m_minus), uint64_t(m_plus), even,
-                                            power_of_two_shift, result.digit);
-    else
-        result.count = digit_loop<u128>(r, s, m_minus, m_plus, even, power_of_two_shift, result.digit);
-    return result;
+    // From 2^-47 to 2^74 ten times S stays below 2^63.
+    if (e >= 80 && e <= 200) return generate<uint64_t>(v, k);
+    return generate<u128>(v, k);
 }
 
 size_t real_text(float value, char* text) {
