@@ -9,6 +9,6 @@
 bool is_disk_hit(uint32_t m_x, uint32_t m_y);
 
 // The hits among the first `counted` points of a run of `points` points, the
-// routine-form stream starting from its fixed start state. Leaves rand_state
-// unchanged.
+// routine-form stream starting from rand_state as it stands. Leaves
+// rand_state where the run's 2 x points fill_uniform calls would leave it.
 int32_t count_disk_hits(int32_t points, int32_t counted);

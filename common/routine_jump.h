@@ -1,0 +1,64 @@
+// Starting the routine-form stream at any position without stepping through
+// the values before it. Its state splits in two parts that meet only in the
+// output word (word 2 XOR word 3): words 0 to 2 form a xorshift register that
+// is linear over GF(2) and never reads word 3, and word 3 depends on nothing
+// but itself.
+#pragma once
+
+#include <cstdint>
+
+// Words 0 to 2 of rand_state; Word is uint32_t, or a vector type holding
+// several registers side by side.
+template <class Word>
+struct xorshift_words {
+    Word word[3];
+};
+
+using xorshift_register = xorshift_words<uint32_t>;
+
+// One step of words 0 to 2, as xorshf96 takes it; returns the new word 2.
+template <class Word>
+inline Word step_register(xorshift_words<Word>& r) {
+    const Word t = r.word[0] ^ (r.word[0] << 16);
+    const Word u = t ^ (t >> 5);
+    const Word w = u ^ (u << 1) ^ r.word[1] ^ r.word[2];
+    r.word[0] = r.word[1];
+    r.word[1] = r.word[2];
+    r.word[2] = w;
+    return w;
+}
+
+// The step is a 96 x 96 matrix over GF(2); power[i] is that matrix raised to
+// 2^i, held as the images of the 96 unit vectors (bit b of the register is
+// bit b % 32 of word b / 32). Any advance below 2^32 steps is a product of
+// some of them.
+struct register_jumps {
+    xorshift_register power[32][96];
+};
+
+void make_register_jumps(register_jumps& jumps);
+
+// The register `steps` steps after `from`.
+xorshift_register advance_register(const register_jumps& jumps, const xorshift_register& from, uint32_t steps);
+
+// Word 3's successive values. Its product is cut to 32 bits before the
+// remainder, which makes it fall into a short cycle: every value it ever
+// takes fits in a small table.
+struct congruential_cycle {
+    uint32_t* after = nullptr;  // after[n]: word 3 after n calls, n < lead + period
+    uint32_t lead = 0;          // calls before word 3 is on its cycle
+    uint32_t period = 0;
+};
+
+// Finds the lead and the period from `start` by Brent's cycle detection and
+// tabulates the values. The table is the shared layer's own memory.
+congruential_cycle tabulate_congruential(uint32_t start);
+void release_congruential(congruential_cycle& cycle);
+
+// Where in `after` word 3 stands after `calls` calls.
+uint32_t congruential_index(const congruential_cycle& cycle, uint64_t calls);
+
+// The index one call later.
+inline uint32_t next_congruential_index(const congruential_cycle& cycle, uint32_t index) {
+    return ++index == cycle.lead + cycle.period ? cycle.lead : index;
+}
