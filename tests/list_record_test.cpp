@@ -10,7 +10,8 @@
 
 #include "list_record.h"
 #include "output_unit.h"
-#include "support/scratch_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ void write_record(int64_t unit, const std::vector<item>& items) {
 }
 
 std::string record_in_file(const std::vector<item>& items) {
-    scratch_dir dir;
-    const std::string name = dir.file("record.txt");
+    temp_folder dir;
+    const std::string name = (dir / "record.txt").string();
     open_output_unit(1, name, here);
     write_record(1, items);
     close_output_unit(1, here);
-    return read_bytes(name);
+    return read_file(name);
 }
 
 const float pi = 3.14159265358979f;
@@ -68,8 +69,8 @@ TEST(ListRecord, RecordsByteForByte) {
 }
 
 TEST(ListRecord, StandardOutputGetsTheSameBytes) {
-    scratch_dir dir;
-    const std::string name = dir.file("stdout.txt");
+    temp_folder dir;
+    const std::string name = (dir / "stdout.txt").string();
     const int saved = dup(1);
     const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(file, 1);
@@ -81,21 +82,21 @@ TEST(ListRecord, StandardOutputGetsTheSameBytes) {
     }
     dup2(saved, 1);
     close(saved);
-    EXPECT_EQ(read_bytes(name), expected);
+    EXPECT_EQ(read_file(name), expected);
 }
 
 TEST(ListRecord, LongRecordsGrowTheirBufferAndPassThroughWhole) {
     // 2,000 bytes at first; this record needs the buffer to grow several
     // times and reaches the file as a piece larger than the stream buffer.
     const std::string long_text(100000, 'x');
-    scratch_dir dir;
-    const std::string name = dir.file("long.txt");
+    temp_folder dir;
+    const std::string name = (dir / "long.txt").string();
     open_output_unit(1, name, here);
     write_record(1, {long_text, 2.5f});
     write_record(1, {0.5f});
     write_record(1, {long_text});
     close_output_unit(1, here);
-    EXPECT_EQ(read_bytes(name), " " + long_text + " 2.5\r\n 0.5\r\n " + long_text + "\r\n");
+    EXPECT_EQ(read_file(name), " " + long_text + " 2.5\r\n 0.5\r\n " + long_text + "\r\n");
 }
 
 }  // namespace

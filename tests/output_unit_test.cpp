@@ -10,7 +10,8 @@
 
 #include "list_record.h"
 #include "output_unit.h"
-#include "support/scratch_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -23,23 +24,23 @@ void write_real(int64_t unit, float value) {
 }
 
 TEST(OutputUnit, FirstRecordCutsTheOldContentAtOnce) {
-    scratch_dir dir;
-    const std::string name = dir.file("old.txt");
-    write_bytes(name, std::string(5000, '#'));
+    temp_folder dir;
+    const std::string name = (dir / "old.txt").string();
+    write_file(name, std::string(5000, '#'));
     open_output_unit(1, name, here);
-    EXPECT_EQ(read_bytes(name).size(), 5000u) << "the open empties nothing";
+    EXPECT_EQ(read_file(name).size(), 5000u) << "the open empties nothing";
     write_real(1, 1.5f);
-    EXPECT_EQ(read_bytes(name), " 1.5\r\n") << "right after the first record";
+    EXPECT_EQ(read_file(name), " 1.5\r\n") << "right after the first record";
     write_real(1, 2.5f);
-    EXPECT_EQ(read_bytes(name), " 1.5\r\n") << "later records wait in the buffer";
+    EXPECT_EQ(read_file(name), " 1.5\r\n") << "later records wait in the buffer";
     close_output_unit(1, here);
-    EXPECT_EQ(read_bytes(name), " 1.5\r\n 2.5\r\n");
+    EXPECT_EQ(read_file(name), " 1.5\r\n 2.5\r\n");
 }
 
 TEST(OutputUnit, FullBuffersReachTheFileInOrder) {
-    scratch_dir dir;
-    const std::string name = dir.file("many.txt");
-    write_bytes(name, std::string(100000, '#'));
+    temp_folder dir;
+    const std::string name = (dir / "many.txt").string();
+    write_file(name, std::string(100000, '#'));
     open_output_unit(1, name, here);
     std::string expected;
     for (int i = 0; i < 10000; ++i) {
@@ -49,53 +50,53 @@ TEST(OutputUnit, FullBuffersReachTheFileInOrder) {
         expected += ".\r\n";
     }
     // Everything but the last part of a buffer is out while the unit is open.
-    const std::string so_far = read_bytes(name);
+    const std::string so_far = read_file(name);
     EXPECT_GT(so_far.size(), expected.size() - stream_buffer_size);
     EXPECT_EQ(so_far, expected.substr(0, so_far.size()));
     close_output_unit(1, here);
-    EXPECT_EQ(read_bytes(name), expected);
+    EXPECT_EQ(read_file(name), expected);
 }
 
 TEST(OutputUnit, OpenAndCloseWithoutARecordChangesNothing) {
-    scratch_dir dir;
-    const std::string existing = dir.file("kept.txt");
-    write_bytes(existing, "old bytes\n");
+    temp_folder dir;
+    const std::string existing = (dir / "kept.txt").string();
+    write_file(existing, "old bytes\n");
     open_output_unit(1, existing, here);
     close_output_unit(1, here);
-    EXPECT_EQ(read_bytes(existing), "old bytes\n");
+    EXPECT_EQ(read_file(existing), "old bytes\n");
 
-    const std::string missing = dir.file("new.txt");
+    const std::string missing = (dir / "new.txt").string();
     open_output_unit(2, missing, here);
     close_output_unit(2, here);
     EXPECT_TRUE(std::filesystem::exists(missing));
-    EXPECT_EQ(read_bytes(missing), "");
+    EXPECT_EQ(read_file(missing), "");
 }
 
 TEST(OutputUnit, TrailingBlanksAreNotPartOfTheName) {
-    scratch_dir dir;
-    open_output_unit(1, dir.file("blank.txt") + "   ", here);
+    temp_folder dir;
+    open_output_unit(1, (dir / "blank.txt").string() + "   ", here);
     write_real(1, 0.25f);
     close_output_unit(1, here);
-    EXPECT_EQ(read_bytes(dir.file("blank.txt")), " 0.25\r\n");
+    EXPECT_EQ(read_file((dir / "blank.txt").string()), " 0.25\r\n");
 }
 
 TEST(OutputUnit, NumbersAreFreeAgainAfterTheirClose) {
-    scratch_dir dir;
+    temp_folder dir;
     close_output_unit(3, here);  // not open: nothing happens
-    open_output_unit(3, dir.file("first.txt"), here);
+    open_output_unit(3, (dir / "first.txt").string(), here);
     write_real(3, 1.0f);
     close_output_unit(3, here);
-    open_output_unit(3, dir.file("second.txt"), here);
+    open_output_unit(3, (dir / "second.txt").string(), here);
     write_real(3, 2.0f);
     close_output_unit(3, here);
-    EXPECT_EQ(read_bytes(dir.file("first.txt")), " 1.\r\n");
-    EXPECT_EQ(read_bytes(dir.file("second.txt")), " 2.\r\n");
+    EXPECT_EQ(read_file((dir / "first.txt").string()), " 1.\r\n");
+    EXPECT_EQ(read_file((dir / "second.txt").string()), " 2.\r\n");
 }
 
 TEST(OutputUnitDeathTest, ReadOnlyFileTakesNoRecordAndKeepsItsBytes) {
-    scratch_dir dir;
-    const std::string name = dir.file("locked.txt");
-    write_bytes(name, "keep me\n");
+    temp_folder dir;
+    const std::string name = (dir / "locked.txt").string();
+    write_file(name, "keep me\n");
     chmod(name.c_str(), 0444);
     EXPECT_EXIT(
         {
@@ -106,7 +107,7 @@ TEST(OutputUnitDeathTest, ReadOnlyFileTakesNoRecordAndKeepsItsBytes) {
         "^At line 5 of file unit_test \\(Unit 1 \".*locked.txt\"\\)\n"
         "Traceback: not available, .*\n"
         "Calcon runtime error: Cannot write to file opened for READ\n$");
-    EXPECT_EQ(read_bytes(name), "keep me\n");
+    EXPECT_EQ(read_file(name), "keep me\n");
 }
 
 // Standard output passes every piece on at once and keeps what the platform
@@ -124,12 +125,12 @@ TEST(OutputUnitDeathTest, ReadOnlyFileTakesNoRecordAndKeepsItsBytes) {
     limit.rlim_cur = RLIM_INFINITY;
     setrlimit(RLIMIT_FSIZE, &limit);
     write_real(standard_output_unit, 8.0f);
-    _exit(read_bytes(name) == " 1234.5\r\n 0.125\r\n 8.\r\n" ? 0 : 1);
+    _exit(read_file(name) == " 1234.5\r\n 0.125\r\n 8.\r\n" ? 0 : 1);
 }
 
 TEST(OutputUnitDeathTest, BytesTakenBeforeARefusalAreNotWrittenTwice) {
-    scratch_dir dir;
-    EXPECT_EXIT(write_through_a_size_limit(dir.file("limited.txt")), testing::ExitedWithCode(0), "");
+    temp_folder dir;
+    EXPECT_EXIT(write_through_a_size_limit((dir / "limited.txt").string()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 
 inline const std::string no_traceback_line = "Traceback: not available, the program was built without call tracing";
 

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "expected_diagnostics.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 #include "platform.h"
 #include "probe_loci.h"
 #include "programs.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

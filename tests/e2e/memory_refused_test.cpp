@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "expected_diagnostics.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 #include "probe_loci.h"
 #include "programs.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 #include "programs.h"
 #include "sha256.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

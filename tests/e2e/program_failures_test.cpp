@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "expected_diagnostics.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 #include "programs.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "file_bytes.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 std::string program_path(std::string_view name) {
     static const std::map<std::string_view, std::string> paths = {

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "expected_diagnostics.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 #include "probe_loci.h"
 #include "programs.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
