@@ -16,9 +16,6 @@ xorshift_register apply(const register_matrix& matrix, const xorshift_register& 
     return image;
 }
 
-// The product of word 3 is cut to 32 bits before the remainder, as in xorshf96.
-uint32_t congruential_step(uint32_t word3) { return (word3 * 16807u) % 2147483647u; }
-
 }  // namespace
 
 void make_register_jumps(register_jumps& jumps) {

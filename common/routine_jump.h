@@ -7,26 +7,7 @@
 
 #include <cstdint>
 
-// Words 0 to 2 of rand_state; Word is uint32_t, or a vector type holding
-// several registers side by side.
-template <class Word>
-struct xorshift_words {
-    Word word[3];
-};
-
-using xorshift_register = xorshift_words<uint32_t>;
-
-// One step of words 0 to 2, as xorshf96 takes it; returns the new word 2.
-template <class Word>
-inline Word step_register(xorshift_words<Word>& r) {
-    const Word t = r.word[0] ^ (r.word[0] << 16);
-    const Word u = t ^ (t >> 5);
-    const Word w = u ^ (u << 1) ^ r.word[1] ^ r.word[2];
-    r.word[0] = r.word[1];
-    r.word[1] = r.word[2];
-    r.word[2] = w;
-    return w;
-}
+#include "routine_step.h"
 
 // The step is a 96 x 96 matrix over GF(2); power[i] is that matrix raised to
 // 2^i, held as the images of the 96 unit vectors (bit b of the register is

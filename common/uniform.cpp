@@ -1,5 +1,7 @@
 #include "uniform.h"
 
+#include "routine_step.h"
+
 uint32_t legacy_z = 0x35172FDE;
 uint32_t legacy_y = 0x01F70CEB;
 uint32_t legacy_x = 0x34E3C321;
@@ -16,13 +18,11 @@ long double draw_uniform() {
 }
 
 uint32_t xorshf96() {
-    const uint32_t t = rand_state[0] ^ (rand_state[0] << 16);
-    const uint32_t u = t ^ (t >> 5);
-    const uint32_t w = u ^ (u << 1) ^ rand_state[1] ^ rand_state[2];
-    // The product is cut to 32 bits before the remainder is taken.
-    const uint32_t r = (rand_state[3] * 16807u) % 2147483647u;
-    rand_state[0] = rand_state[1];
-    rand_state[1] = rand_state[2];
+    xorshift_register words = {{rand_state[0], rand_state[1], rand_state[2]}};
+    const uint32_t w = step_register(words);
+    const uint32_t r = congruential_step(rand_state[3]);
+    rand_state[0] = words.word[0];
+    rand_state[1] = words.word[1];
     rand_state[2] = w;
     rand_state[3] = r;
     return w ^ r;
