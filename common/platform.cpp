@@ -26,7 +26,10 @@ void platform_start() {
         // open() takes the lowest free number, which is fd itself here
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
     }
+    // A write past RLIMIT_FSIZE, as under `ulimit -f`, must come back as
+    // EFBIG and be reported like any refused write, not kill the run.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 bool platform_file_is_read_only(const char* name) {

@@ -15,7 +15,8 @@ constexpr platform_handle platform_stderr = 2;
 
 // Makes the process safe to run whatever state it was started in: a closed
 // standard descriptor is put on /dev/null, so that no file opened later takes
-// its number, and a broken pipe becomes a refused write instead of a signal.
+// its number, and a broken pipe or a file-size limit becomes a refused write
+// instead of a signal.
 void platform_start();
 
 // Files. A failing call records its error for platform_error_text().

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,9 +89,6 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     if (options.file_size_limit) {
         const struct rlimit limit = {*options.file_size_limit, *options.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_IGN);
-    } else {
-        signal(SIGXFSZ, SIG_DFL);
     }
     if (options.stack_limit) {
         struct rlimit limit;
@@ -99,7 +97,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
         setrlimit(RLIMIT_STACK, &limit);
     }
     // The program must set up its own signal handling, not inherit ours.
-    signal(SIGPIPE, SIG_DFL);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -107,7 +105,30 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     _exit(127);
 }
 
-void collect(child_stream (&streams)[2], std::string* sinks[2]) {
+using run_clock = std::chrono::steady_clock;
+
+// The signal to send, if any, and when; sent once, at the first moment the
+// runner sees that its time has come.
+struct pending_signal {
+    pid_t child;
+    std::optional<sent_signal> send;
+    run_clock::time_point due;
+
+    // Milliseconds until it is due, for poll; -1 when there is none.
+    int wait_ms() const {
+        if (!send) return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - run_clock::now()).count();
+        return left > 0 ? int(left) : 0;
+    }
+    void send_when_due() {
+        if (send && run_clock::now() >= due) {
+            kill(child, send->signal);
+            send.reset();
+        }
+    }
+};
+
+void collect(child_stream (&streams)[2], std::string* sinks[2], pending_signal& pending) {
     pollfd polled[2];
     int count = 0;
     std::string* polled_sinks[2];
@@ -119,10 +140,11 @@ void collect(child_stream (&streams)[2], std::string* sinks[2]) {
     int open_count = count;
     char chunk[65536];
     while (open_count > 0) {
-        if (poll(polled, nfds_t(count), -1) < 0) {
+        if (poll(polled, nfds_t(count), pending.wait_ms()) < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("poll failed");
         }
+        pending.send_when_due();
         for (int i = 0; i < count; ++i) {
             if (polled[i].fd < 0 || polled[i].revents == 0) continue;
             const ssize_t taken = read(polled[i].fd, chunk, sizeof chunk);
@@ -149,6 +171,7 @@ run_result run_program(const std::string& program, const std::filesystem::path& 
     child_stream streams[2] = {{1, options.stdout_mode}, {2, options.stderr_mode}};
     for (child_stream& stream : streams) prepare(stream);
 
+    const run_clock::time_point started = run_clock::now();
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) start_child(program, folder, streams, options, argv.data(), envp.data());
@@ -157,7 +180,15 @@ run_result run_program(const std::string& program, const std::filesystem::path& 
         if (stream.child_end >= 0) close(stream.child_end);
     run_result result;
     std::string* sinks[2] = {&result.out, &result.err};
-    collect(streams, sinks);
+    pending_signal pending = {child, options.send, started + (options.send ? options.send->after : std::chrono::microseconds(0))};
+    collect(streams, sinks, pending);
+    // With no stream to read, the runner just waits for the moment. A child
+    // that has ended is a zombie until it is waited for: the signal then
+    // reaches nothing.
+    if (pending.send) {
+        std::this_thread::sleep_until(pending.due);
+        pending.send_when_due();
+    }
 
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0)

@@ -1,9 +1,13 @@
 // Runs one program as a child process in a given folder and collects what it
 // leaves behind on its standard streams, with the ways of starting it that
 // the failure tests need: a closed or broken standard output, a file-size
-// limit, a preloaded library, extra environment.
+// limit, a preloaded library, extra environment, a signal from outside.
+//
+// The child starts as from a user's shell: every signal at its default
+// action and none blocked, whatever the test process has set for itself.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,16 +22,22 @@ enum class stream_mode {
     null,         // /dev/null
 };
 
+// A signal that another process sends to the running program.
+struct sent_signal {
+    int signal;
+    std::chrono::microseconds after;  // from the start of the child
+};
+
 struct run_options {
     std::vector<std::string> arguments;
     stream_mode stdout_mode = stream_mode::capture;
     stream_mode stderr_mode = stream_mode::capture;
-    // RLIMIT_FSIZE in the child, with SIGXFSZ ignored so that a write past
-    // the limit fails with EFBIG instead of killing the program.
+    // RLIMIT_FSIZE in the child, in bytes, as `ulimit -f` sets it.
     std::optional<uint64_t> file_size_limit;
     std::optional<uint64_t> stack_limit;  // RLIMIT_STACK in the child
     std::string preload;                  // LD_PRELOAD, when not empty
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
+    std::optional<sent_signal> send;
 };
 
 struct run_result {

@@ -19,6 +19,8 @@ std::string program_path(std::string_view name) {
 
 std::string refuse_alloc_library() { return E2E_REFUSE_ALLOC_LIBRARY; }
 
+std::string write_spy_library() { return E2E_WRITE_SPY_LIBRARY; }
+
 const program_run& reference_run(const std::string& program) {
     static std::map<std::string, program_run> runs;
     auto found = runs.find(program);

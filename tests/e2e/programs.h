@@ -12,6 +12,8 @@
 std::string program_path(std::string_view name);
 // The library that makes the heap refuse large blocks (refuse_alloc.cpp).
 std::string refuse_alloc_library();
+// The library that logs, refuses or faults a program's writes (write_spy.cpp).
+std::string write_spy_library();
 
 struct program_run {
     run_result result;
