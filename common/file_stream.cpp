@@ -55,10 +55,17 @@ bool stream_write_out(file_stream& stream) {
     return true;
 }
 
+// Neither failure is reported here. Bytes the write-out could not write stay
+// pending and go to their place with a later write-out, which reports if it
+// fails too; a file whose end could not be set keeps its old tail, as a
+// cut that was never made. The end is set behind what really reached the
+// file: at the write position while bytes are still pending it would leave
+// zeros, or old bytes, where those bytes belong.
 void stream_cut(file_stream& stream) {
     stream_write_out(stream);
-    platform_set_end(stream.handle, stream.write_position);
-    stream.handle_position = platform_seek(stream.handle, stream.write_position);
+    const int64_t written_end = stream.pending_count > 0 ? stream.pending_offset : stream.write_position;
+    platform_set_end(stream.handle, written_end);
+    stream.handle_position = platform_seek(stream.handle, written_end);
 }
 
 bool stream_flush_release(file_stream& stream) {

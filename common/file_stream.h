@@ -19,7 +19,10 @@ struct file_stream {
     size_t pending_count = 0;      // appended, not yet written
     int64_t pending_offset = 0;    // file offset of the first pending byte
     int64_t write_position = 0;    // where the next appended byte goes
-    int64_t handle_position = 0;   // where the platform handle stands; -1 unknown
+    // Where the platform handle stands; -1 after a failed move, when its
+    // place is unknown. No pending offset is -1, so the next write-out then
+    // moves the handle before it writes.
+    int64_t handle_position = 0;
     char own_buffer[stream_buffer_size];
 };
 
@@ -32,8 +35,10 @@ void stream_append(file_stream& stream, const char* bytes, size_t count);
 // stay pending.
 bool stream_write_out(file_stream& stream);
 
-// Cuts the file just behind the bytes appended so far. A failure here is not
-// reported: bytes that could not be written stay pending.
+// Writes out the pending bytes and cuts the file just behind what reached
+// it: behind every byte appended so far, unless some could not be written.
+// Reports nothing; bytes that could not be written stay pending, and the
+// handle is left at the new end.
 void stream_cut(file_stream& stream);
 
 // Writes the pending bytes and releases a separate block; false when the
