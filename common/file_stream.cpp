@@ -69,7 +69,11 @@ void stream_cut(file_stream& stream) {
 }
 
 bool stream_flush_release(file_stream& stream) {
-    const bool written = stream_write_out(stream);
+    // A failed write-out keeps the buffer: its pending bytes are still to
+    // be tried again by the close that the fatal path makes.
+    if (!stream_write_out(stream)) return false;
     release_separate_block(stream);
-    return written;
+    return true;
 }
+
+void stream_release(file_stream& stream) { release_separate_block(stream); }

@@ -42,5 +42,10 @@ bool stream_write_out(file_stream& stream);
 void stream_cut(file_stream& stream);
 
 // Writes the pending bytes and releases a separate block; false when the
-// write-out failed. The handle is the caller's to close.
+// write-out failed, and then the buffer and its pending bytes are kept for
+// another try. The handle is the caller's to close.
 bool stream_flush_release(file_stream& stream);
+
+// Gives the stream up: a separate block still held is released, with any
+// bytes still pending in it.
+void stream_release(file_stream& stream);

@@ -34,6 +34,7 @@ void release_unit(output_unit* unit) {
     while (*link != unit) link = &(*link)->next;
     *link = unit->next;
     if (!unit->standard) platform_close(unit->stream.handle);
+    stream_release(unit->stream);
     free_mem(unit->record);
     free_mem(unit);
 }
@@ -108,8 +109,12 @@ void close_output_unit(int64_t number, source_locus at) {
     locus_begin(at);
     if (output_unit* unit = find_unit(number)) {
         locus_set_unit(unit->number, unit->name);
-        // On failure the unit stays in the table: the fatal path's own
-        // close tries its pending bytes once more, then releases it.
+        // A failed write-out here is reported. A file that never fills the
+        // buffer is written out only at the cut, which passes over its
+        // failure, and here: without this report a full disk would end the
+        // run with status 0 and an empty file. The unit stays in the table
+        // with its pending bytes: the fatal path's own close tries them
+        // once more, then releases it.
         if (!stream_flush_release(unit->stream)) generate_error(1);
         release_unit(unit);
     }

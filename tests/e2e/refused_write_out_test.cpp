@@ -49,6 +49,11 @@ const refusal_case cases[] = {
     // them where they belong.
     {"slopedraw_cut_refused", "slopedraw", "slopedraw.txt", "1", std::string(100, 'x'), {}, 0, "", whole},
 
+    // Only the close refused: the unit stays open for the fatal path's
+    // close, whose try succeeds.
+    {"slopedraw_close_refused", "slopedraw", "slopedraw.txt", "2", "", {}, 2,
+     runtime_diagnostic(slopedraw_close, "No space left on device"), whole},
+
     // A real limit: the cut's write-out gets 5 bytes in and is refused the
     // rest. The old bytes behind them must go, since shrinking a file is
     // allowed under the limit.
