@@ -1,6 +1,7 @@
 // The output units through the unit probe: opens without records, a second
-// open of an open name, names at the length limit, the first record's cut,
-// units left open, numbers used again, and closed standard descriptors.
+// open of an open name, names at the length limit, a failed open's locus,
+// the first record's cut, units left open, numbers used again, and closed
+// standard descriptors.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -116,6 +117,16 @@ TEST(long_names, a_name_of_260_bytes_fails_as_not_found) {
     const int fd = open((folder / name).c_str(), O_RDWR | O_CREAT, 0666);
     EXPECT_GE(fd, 0);
     close(fd);
+}
+
+// The locus names the file as the open tried it, without the blanks.
+TEST(failed_open, names_the_file_without_its_trailing_blanks) {
+    temp_folder folder;
+    const run_result result = run_probe(folder, {"write_one", "missing/x.txt   "});
+    EXPECT_EQ(exit_status(result), 2);
+    EXPECT_EQ(result.err, runtime_diagnostic(locus_line(unit_probe_locus::open_line, " file: \"missing/x.txt\""),
+                                             "No such file or directory"));
+    EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 // Right after the first record the old tail is gone, although the second
