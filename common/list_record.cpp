@@ -20,9 +20,9 @@ constexpr size_t first_record_capacity = 2000;
 void append_piece(const char* piece, size_t count) {
     output_unit& unit = *record_unit;
     const size_t needed = record_length + count;
-    if (needed > size_t(unit.record_limit)) generate_error(216);
+    if (needed > size_t(record_length_limit)) generate_error(216);
     if (needed > unit.record_capacity) {
-        const size_t limit = size_t(unit.record_limit);
+        const size_t limit = size_t(record_length_limit);
         size_t grown = unit.record_capacity > limit / 2 ? limit : 2 * unit.record_capacity;
         if (grown < needed) grown = needed;
         unit.record = static_cast<char*>(resize_mem(unit.record, grown));

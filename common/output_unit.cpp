@@ -73,6 +73,9 @@ void open_output_unit(int64_t number, std::string_view name, source_locus at) {
         if (!unit->standard && unit->name == name) generate_error(203);
 
     // A number still connected to another file is closed from it first.
+    // A failed write-out there is reported as any failed write-out, under
+    // this open's locus, with no unit and no file being opened; the old unit
+    // stays in the table, so the fatal path's close tries its bytes again.
     if (output_unit* old = find_unit(number)) {
         if (!stream_flush_release(old->stream)) generate_error(1);
         release_unit(old);

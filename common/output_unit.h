@@ -9,7 +9,7 @@
 #include "locus.h"
 
 constexpr size_t max_unit_name = 259;              // longer names never reach the platform
-constexpr int64_t record_length_limit = 1000000000;
+constexpr int64_t record_length_limit = 1000000000;  // characters, the terminator not counted
 
 struct output_unit {
     int64_t number = 0;
@@ -18,7 +18,6 @@ struct output_unit {
     bool standard = false;             // its handle is a standard stream's and is never closed
     bool read_only = false;
     bool first_record_pending = false;
-    int64_t record_limit = record_length_limit;
     char* record = nullptr;            // the record buffer of the list record writer
     size_t record_capacity = 0;
     file_stream stream;
