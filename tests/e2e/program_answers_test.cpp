@@ -1,5 +1,7 @@
 // Each program's normal run, byte for byte: what it prints, the files it
 // makes and nothing else, the same bytes on a second run and with arguments.
+// Every file and standard output is pinned whole by its SHA-256, the known
+// records saying where a changed byte lies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ struct file_answer {
     std::string name;
     size_t size;
     size_t records;
-    std::string_view sha256 = {};
+    std::string_view sha256;
     std::vector<record_answer> known = {};
     // For files of one real per record: the records holding the extremes.
     size_t smallest = 0, largest = 0;
@@ -31,8 +33,12 @@ struct file_answer {
 struct program_answer {
     std::string program;
     std::string out;
+    std::string_view out_sha256;
     std::vector<file_answer> files;
 };
+
+// The digest of no bytes: the standard output of the programs that write files.
+constexpr std::string_view empty_sha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 void PrintTo(const program_answer& answer, std::ostream* out) { *out << answer.program; }
 
@@ -41,9 +47,11 @@ const std::vector<program_answer> answers = {
      " rand1 =  0.6252618 0.6252618 0.6252618 0.6252618 0.6252618\r\n"
      " rand2 =  0.28006387 0.48096544 0.13854234 0.39345932 0.03178629\r\n"
      " rand3 =  0.9839003 0.6999507 0.27531183 0.6611019 0.8098419\r\n",
+     "7e6ed9143dbd04878f4c2596370cc099ace9d1a7142fc6a1e12c9cc633367800",
      {}},
     {"bellpile",
      "",
+     empty_sha256,
      {{"bellpile.txt", 12301588, 1000000, "0a17ad5f1abe18c9edcdf9b773a09f50c69c9d605254d1efe228307b12ceeedf",
        {{1, " -0.049920917"}, {2, " 0.2137078"}, {3, " 0.87306166"}, {4, " 0.9678333"},
         {5, " 0.97762173"}, {6, " 0.6687038"}, {7, " 0.47967422"}, {8, " 1.5505579"},
@@ -53,19 +61,21 @@ const std::vector<program_answer> answers = {
        544240, 310788}}},
     {"beamload",
      "",
-     {{"beamload_backdata.txt", 373012, 16384, {},
+     empty_sha256,
+     {{"beamload_backdata.txt", 373012, 16384, "632dd9264d5681936dab468c5cf2ef24f88cdbf8abd2e4d25594e73dc2cf410b",
        {{1, " 0.15631545 -1.2259558"}, {2, " 0.056258537 0.16389632"}, {3, " 0.1331334 -1.2551153"},
         {256, " 0.22754881 0.2720447"}, {257, " 0.37957144 -0.8127235"}, {16384, " 15.828018 0.5063072"}}},
-      {"beamload_beamdata.txt", 347449, 16384, {},
+      {"beamload_beamdata.txt", 347449, 16384, "9e1e824120533f13b12e84e6ffc273682a5eb86c0a14608c0875254d967d5304",
        {{1, " 0.2333228 5.575366"}, {2, " 0.05881366 4.2384653"}, {3, " 0.20356469 5.1891375"},
         {16384, " 15.77137 5.241943"}}},
-      {"beamload_grid.txt", 2442, 65, {},
+      {"beamload_grid.txt", 2442, 65, "6dec30818169ad304a11d4b4203b283319915e01eadda25e0c441244a1438930",
        {{1, " 0. 2024.6185 -2024.6185 -5015.826"}, {2, " 0.25 2140.7302 -2140.7302 -5466.146"},
         {3, " 0.5 2016.1235 -2016.1235 -4896.1465"}, {33, " 8. 2064.6157 -2064.6157 -5208.6235"},
         {64, " 15.75 2034.1628 -2034.1628 -5109.8755"}, {65, " 16. 2024.6185 -2024.6185 -5015.826"}}}}},
     {"slopedraw",
      "",
-     {{"slopedraw.txt", 2921, 250, {},
+     empty_sha256,
+     {{"slopedraw.txt", 2921, 250, "61f9656c12cc204209e2ccd92f9e05910656cc43fdf76890eb0b3045f24ba9c9",
        {{1, " 6.252618"}, {2, " 4.809654"}, {3, " 3.9345932"}, {4, " 4.4922686"}, {5, " 0.369317"},
         {6, " 6.8789263"}, {7, " 5.325336"}, {8, " 0.07563311"}, {9, " 0.9738349"}, {10, " 1.9214004"},
         {100, " 0.015250139"}, {155, " 0.50223"}, {206, " 9.772916"},
@@ -73,12 +83,14 @@ const std::vector<program_answer> answers = {
        100, 206}}},
     {"slopebins",
      "",
-     {{"slopebins.txt", 130, 10, {},
+     empty_sha256,
+     {{"slopebins.txt", 130, 10, "5f126c39dcb4f29745201de7c480991f4afc656811ea9a43c9c4b512163f6072",
        {{1, " 0.5 29694."}, {2, " 1.5 29637."}, {3, " 2.5 29665."}, {4, " 3.5 29342."}, {5, " 4.5 24528."},
         {6, " 5.5 15610."}, {7, " 6.5 11206."}, {8, " 7.5 10109."}, {9, " 8.5 10193."}, {10, " 9.5 10016."}}}}},
     {"diskhits",
      " N_lucky / N_total =  0.7854496\r\n"
      " The area of a circle is  3.1417985 r*r\r\n",
+     "0f0bb2c0b4db784f38402d2a966fa861f637d91bb4d129b2069f358def974c0d",
      {}},
 };
 
@@ -105,9 +117,7 @@ std::vector<std::string> records_of(const std::string& bytes) {
 void expect_file(const file_answer& answer, const std::string& bytes) {
     SCOPED_TRACE(answer.name);
     EXPECT_EQ(bytes.size(), answer.size);
-    if (!answer.sha256.empty()) {
-        EXPECT_EQ(sha256_hex(bytes), answer.sha256);
-    }
+    EXPECT_EQ(sha256_hex(bytes), answer.sha256);
     const std::vector<std::string> records = records_of(bytes);
     ASSERT_EQ(records.size(), answer.records);
     for (const record_answer& known : answer.known) EXPECT_EQ(records[known.number - 1], known.text) << "record " << known.number;
@@ -128,6 +138,7 @@ TEST_P(program_answers, normal_run_writes_exactly_the_known_bytes) {
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.result.err, "");
     EXPECT_EQ(run.result.out, answer.out);
+    EXPECT_EQ(sha256_hex(run.result.out), answer.out_sha256);
 
     std::set<std::string> expected_names;
     for (const file_answer& file : answer.files) expected_names.insert(file.name);

@@ -3,23 +3,13 @@
 // be, a full device and a file-size limit.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <functional>
-
 #include "expected_diagnostics.h"
+#include "failure_rows.h"
 #include "support/file_bytes.h"
 #include "programs.h"
 #include "support/temp_folder.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-mode_t mode_bits(const fs::path& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
 
 // --- standard output refused -------------------------------------------
 
@@ -86,102 +76,105 @@ INSTANTIATE_TEST_SUITE_P(each, longer_old_file,
 
 // --- fatal input and output failures ------------------------------------
 
-const std::string old_content = " old content\r\n";
+// Every open, record and close statement of the four programs that write
+// files, reached by a directory bearing the file's name (its open), a
+// read-only file (its first record), a full device (the first write-out
+// that can report) or a file-size limit. The limit holds for every file of a
+// run: one byte short of a file fails its close only when no earlier file is
+// larger. Files closed before the failure are whole; a file cut short holds
+// a prefix of the normal run's bytes; later files are never made.
+const std::string limit_reached = "File too large";
+const std::string device_full = "No space left on device";
+const std::string read_only_unit = "Cannot write to file opened for READ";
+const std::string is_directory = "Is a directory";
 
-struct fatal_case {
-    std::string name;
-    std::string program;
-    std::function<void(const fs::path&)> prepare;
-    std::string diagnostic;
-    std::function<void(const fs::path&)> check;  // the folder after the run
-    run_options options = {};
-};
-
-void PrintTo(const fatal_case& c, std::ostream* out) { *out << c.name; }
-
-void make_read_only(const fs::path& file) {
-    write_file(file, old_content);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-}
-
-void expect_read_only_untouched(const fs::path& folder, const std::string& name) {
-    EXPECT_EQ(folder_names(folder), std::set<std::string>{name});
-    EXPECT_EQ(read_file(folder / name), old_content);
-    EXPECT_EQ(mode_bits(folder / name), mode_t(0444));
-}
-
-const std::vector<fatal_case> fatal_cases = {
-    {"bellpile_read_only", "bellpile", [](const fs::path& folder) { make_read_only(folder / "bellpile.txt"); },
-     runtime_diagnostic("At line 18 of file bellpile (Unit 1 \"bellpile.txt\")", "Cannot write to file opened for READ"),
-     [](const fs::path& folder) { expect_read_only_untouched(folder, "bellpile.txt"); }},
-
-    // All 400,000 positions are drawn first; the first record then ends the run.
-    {"slopebins_read_only", "slopebins", [](const fs::path& folder) { make_read_only(folder / "slopebins.txt"); },
-     runtime_diagnostic("At line 44 of file slopebins (Unit 1 \"slopebins.txt\")", "Cannot write to file opened for READ"),
-     [](const fs::path& folder) { expect_read_only_untouched(folder, "slopebins.txt"); }},
-
-    {"bellpile_directory", "bellpile", [](const fs::path& folder) { fs::create_directory(folder / "bellpile.txt"); },
-     runtime_diagnostic("At line 8 of file bellpile file: \"bellpile.txt\"", "Is a directory"),
-     [](const fs::path& folder) {
-         EXPECT_EQ(folder_names(folder), std::set<std::string>{"bellpile.txt"});
-         EXPECT_TRUE(fs::is_empty(folder / "bellpile.txt"));
-     }},
-
-    // The grid's open fails after both particle files are complete and closed.
-    {"beamload_grid_directory", "beamload",
-     [](const fs::path& folder) { fs::create_directory(folder / "beamload_grid.txt"); },
-     runtime_diagnostic("At line 108 of file beamload file: \"beamload_grid.txt\"", "Is a directory"),
-     [](const fs::path& folder) {
-         std::map<std::string, std::string> expected = reference_run("beamload").files;
-         expected.erase("beamload_grid.txt");
-         EXPECT_EQ(folder_files(folder), expected);
-         EXPECT_TRUE(fs::is_empty(folder / "beamload_grid.txt"));
-     }},
-
+const std::vector<failure_row> fatal_rows = {
+    // bellpile
+    {"bellpile_open", "bellpile", {{"bellpile.txt", made::directory}}, {}, 2,
+     runtime_diagnostic("At line 8 of file bellpile file: \"bellpile.txt\"", is_directory),
+     {{"bellpile.txt", left::empty_folder}}},
+    {"bellpile_record_read_only", "bellpile", {{"bellpile.txt", made::read_only}}, {}, 2,
+     runtime_diagnostic("At line 18 of file bellpile (Unit 1 \"bellpile.txt\")", read_only_unit),
+     {{"bellpile.txt", left::old_read_only}}},
     // The buffer fills and cannot be written out: reported at the record.
-    {"bellpile_full_device", "bellpile",
-     [](const fs::path& folder) { fs::create_symlink("/dev/full", folder / "bellpile.txt"); },
-     runtime_diagnostic("At line 18 of file bellpile (Unit 1 \"bellpile.txt\")", "No space left on device"),
-     [](const fs::path& folder) {
-         EXPECT_EQ(folder_names(folder), std::set<std::string>{"bellpile.txt"});
-         EXPECT_EQ(fs::read_symlink(folder / "bellpile.txt"), "/dev/full");
-     }},
+    {"bellpile_record_full_device", "bellpile", {{"bellpile.txt", made::full_device}}, {}, 2,
+     runtime_diagnostic("At line 18 of file bellpile (Unit 1 \"bellpile.txt\")", device_full),
+     {{"bellpile.txt", left::full_device}}},
+    // The file grows to the limit and keeps what it got.
+    {"bellpile_record_size_limit", "bellpile", {}, {.file_size_limit = 1000000}, 2,
+     runtime_diagnostic("At line 18 of file bellpile (Unit 1 \"bellpile.txt\")", limit_reached),
+     {{"bellpile.txt", left::first_bytes, 1000000}}},
+    // One byte short: every write-out but the close's fits.
+    {"bellpile_close_size_limit", "bellpile", {}, {.file_size_limit = 12301587}, 2,
+     runtime_diagnostic("At line 21 of file bellpile (Unit 1 \"bellpile.txt\")", limit_reached),
+     {{"bellpile.txt", left::first_bytes, 12301587}}},
 
-    // 2,921 bytes never fill the buffer: the close is the first write-out
-    // that can report, the first record's cut failing silently.
-    {"slopedraw_full_device", "slopedraw",
-     [](const fs::path& folder) { fs::create_symlink("/dev/full", folder / "slopedraw.txt"); },
-     runtime_diagnostic("At line 23 of file slopedraw (Unit 1 \"slopedraw.txt\")", "No space left on device"),
-     [](const fs::path& folder) { EXPECT_EQ(folder_names(folder), std::set<std::string>{"slopedraw.txt"}); }},
+    // beamload: background file (unit 1), beam file (unit 2), grid (unit 3)
+    {"beamload_back_open", "beamload", {{"beamload_backdata.txt", made::directory}}, {}, 2,
+     runtime_diagnostic("At line 19 of file beamload file: \"beamload_backdata.txt\"", is_directory),
+     {{"beamload_backdata.txt", left::empty_folder}}},
+    {"beamload_back_record", "beamload", {{"beamload_backdata.txt", made::read_only}}, {}, 2,
+     runtime_diagnostic("At line 33 of file beamload (Unit 1 \"beamload_backdata.txt\")", read_only_unit),
+     {{"beamload_backdata.txt", left::old_read_only}}},
+    // The background file is the largest: one byte short fails its close.
+    {"beamload_back_close", "beamload", {}, {.file_size_limit = 373011}, 2,
+     runtime_diagnostic("At line 36 of file beamload (Unit 1 \"beamload_backdata.txt\")", limit_reached),
+     {{"beamload_backdata.txt", left::first_bytes, 373011}}},
+    {"beamload_beam_open", "beamload", {{"beamload_beamdata.txt", made::directory}}, {}, 2,
+     runtime_diagnostic("At line 42 of file beamload file: \"beamload_beamdata.txt\"", is_directory),
+     {{"beamload_backdata.txt", left::whole}, {"beamload_beamdata.txt", left::empty_folder}}},
+    {"beamload_beam_record", "beamload", {{"beamload_beamdata.txt", made::read_only}}, {}, 2,
+     runtime_diagnostic("At line 56 of file beamload (Unit 2 \"beamload_beamdata.txt\")", read_only_unit),
+     {{"beamload_backdata.txt", left::whole}, {"beamload_beamdata.txt", left::old_read_only}}},
+    // The beam file's close (line 59) needs a refused write: injected_faults_test.
+    {"beamload_grid_open", "beamload", {{"beamload_grid.txt", made::directory}}, {}, 2,
+     runtime_diagnostic("At line 108 of file beamload file: \"beamload_grid.txt\"", is_directory),
+     {{"beamload_backdata.txt", left::whole}, {"beamload_beamdata.txt", left::whole},
+      {"beamload_grid.txt", left::empty_folder}}},
+    {"beamload_grid_record", "beamload", {{"beamload_grid.txt", made::read_only}}, {}, 2,
+     runtime_diagnostic("At line 113 of file beamload (Unit 3 \"beamload_grid.txt\")", read_only_unit),
+     {{"beamload_backdata.txt", left::whole}, {"beamload_beamdata.txt", left::whole},
+      {"beamload_grid.txt", left::old_read_only}}},
+    // 2,442 bytes never fill the buffer: the first record's cut fails
+    // silently and the close is the first write-out that can report.
+    {"beamload_grid_close", "beamload", {{"beamload_grid.txt", made::full_device}}, {}, 2,
+     runtime_diagnostic("At line 116 of file beamload (Unit 3 \"beamload_grid.txt\")", device_full),
+     {{"beamload_backdata.txt", left::whole}, {"beamload_beamdata.txt", left::whole},
+      {"beamload_grid.txt", left::full_device}}},
 
-    // The file grows to the limit and keeps what it got: a prefix of the
-    // normal run's bytes.
-    {"bellpile_file_size_limit", "bellpile", [](const fs::path&) {},
-     runtime_diagnostic("At line 18 of file bellpile (Unit 1 \"bellpile.txt\")", "File too large"),
-     [](const fs::path& folder) {
-         EXPECT_EQ(folder_names(folder), std::set<std::string>{"bellpile.txt"});
-         const std::string bytes = read_file(folder / "bellpile.txt");
-         EXPECT_EQ(bytes.size(), 1000000u);
-         EXPECT_TRUE(reference_run("bellpile").files.at("bellpile.txt").starts_with(bytes));
-     },
-     {.file_size_limit = 1000000}},
+    // slopedraw
+    {"slopedraw_open", "slopedraw", {{"slopedraw.txt", made::directory}}, {}, 2,
+     runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", is_directory),
+     {{"slopedraw.txt", left::empty_folder}}},
+    {"slopedraw_record", "slopedraw", {{"slopedraw.txt", made::read_only}}, {}, 2,
+     runtime_diagnostic("At line 20 of file slopedraw (Unit 1 \"slopedraw.txt\")", read_only_unit),
+     {{"slopedraw.txt", left::old_read_only}}},
+    {"slopedraw_close_full_device", "slopedraw", {{"slopedraw.txt", made::full_device}}, {}, 2,
+     runtime_diagnostic("At line 23 of file slopedraw (Unit 1 \"slopedraw.txt\")", device_full),
+     {{"slopedraw.txt", left::full_device}}},
+    // As in a shell after `ulimit -f 1`: a diagnostic, not death by SIGXFSZ.
+    {"slopedraw_close_ulimit_512", "slopedraw", {}, {.file_size_limit = 512}, 2,
+     runtime_diagnostic("At line 23 of file slopedraw (Unit 1 \"slopedraw.txt\")", limit_reached),
+     {{"slopedraw.txt", left::first_bytes, 512}}},
+
+    // slopebins
+    {"slopebins_open", "slopebins", {{"slopebins.txt", made::directory}}, {}, 2,
+     runtime_diagnostic("At line 10 of file slopebins file: \"slopebins.txt\"", is_directory),
+     {{"slopebins.txt", left::empty_folder}}},
+    // All 400,000 positions are drawn first; the first record then ends the run.
+    {"slopebins_record", "slopebins", {{"slopebins.txt", made::read_only}}, {}, 2,
+     runtime_diagnostic("At line 44 of file slopebins (Unit 1 \"slopebins.txt\")", read_only_unit),
+     {{"slopebins.txt", left::old_read_only}}},
+    {"slopebins_close", "slopebins", {}, {.file_size_limit = 129}, 2,
+     runtime_diagnostic("At line 47 of file slopebins (Unit 1 \"slopebins.txt\")", limit_reached),
+     {{"slopebins.txt", left::first_bytes, 129}}},
 };
 
-class fatal_failure : public testing::TestWithParam<fatal_case> {};
+class fatal_failure : public testing::TestWithParam<failure_row> {};
 
-TEST_P(fatal_failure, reports_its_statement_and_ends_with_status_2) {
-    const fatal_case& c = GetParam();
-    temp_folder folder;
-    c.prepare(folder.path());
-    const run_result result = run_program(program_path(c.program), folder.path(), c.options);
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, c.diagnostic);
-    EXPECT_EQ(result.out, "");
-    c.check(folder.path());
-}
+TEST_P(fatal_failure, names_its_statement_and_leaves_what_was_written) { expect_failure(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(each, fatal_failure, testing::ValuesIn(fatal_cases),
+INSTANTIATE_TEST_SUITE_P(each, fatal_failure, testing::ValuesIn(fatal_rows),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

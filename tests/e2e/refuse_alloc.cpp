@@ -1,6 +1,12 @@
-// Preloaded into a program under test, makes the heap refuse every block of
-// REFUSE_ALLOC_FROM bytes or more, as a heap that has run out would: a null
-// pointer and errno ENOMEM. Smaller blocks come from the C library as usual.
+// Preloaded into a program under test, makes the heap refuse blocks as a
+// heap that has run out would: a null pointer and errno ENOMEM.
+//
+//   REFUSE_ALLOC_FROM=N  refuses every block of N bytes or more
+//   REFUSE_ALLOC_SIZE=N  refuses every block of exactly N bytes, so that one
+//                        chosen block fails while smaller and larger ones
+//                        are served
+//
+// Other blocks come from the C library as usual.
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -13,17 +19,16 @@ void* __libc_realloc(void* block, size_t size);
 
 namespace {
 
-// Read once, on the first allocation; no limit when the variable is missing.
-size_t refuse_from() {
-    static const size_t limit = [] {
-        const char* text = getenv("REFUSE_ALLOC_FROM");
-        return text ? size_t(strtoull(text, nullptr, 10)) : size_t(-1);
-    }();
-    return limit;
+// Read once, on the first allocation; a missing variable refuses nothing.
+size_t setting(const char* name, size_t missing) {
+    const char* text = getenv(name);
+    return text ? size_t(strtoull(text, nullptr, 10)) : missing;
 }
 
 bool refused(size_t size) {
-    if (size < refuse_from()) return false;
+    static const size_t from = setting("REFUSE_ALLOC_FROM", size_t(-1));
+    static const size_t exact = setting("REFUSE_ALLOC_SIZE", 0);
+    if (size < from && (exact == 0 || size != exact)) return false;
     errno = ENOMEM;
     return true;
 }
