@@ -12,6 +12,15 @@ void release_separate_block(file_stream& stream) {
     stream.buffer = nullptr;
 }
 
+// Only a move the platform refuses fails. A device that has no positions,
+// such as /dev/null, takes the move and stays where it is: its bytes go
+// where it takes them, like any stream's.
+bool move_handle(file_stream& stream, int64_t offset) {
+    const bool moved = platform_seek(stream.handle, offset) >= 0;
+    stream.handle_position = moved ? offset : -1;
+    return moved;
+}
+
 }  // namespace
 
 void stream_append(file_stream& stream, const char* bytes, size_t count) {
@@ -37,10 +46,7 @@ void stream_append(file_stream& stream, const char* bytes, size_t count) {
 
 bool stream_write_out(file_stream& stream) {
     if (stream.pending_count == 0) return true;
-    if (stream.handle_position != stream.pending_offset) {
-        stream.handle_position = platform_seek(stream.handle, stream.pending_offset);
-        if (stream.handle_position != stream.pending_offset) return false;
-    }
+    if (stream.handle_position != stream.pending_offset && !move_handle(stream, stream.pending_offset)) return false;
     // Bytes the platform took are no longer pending, even when it refuses
     // the rest: passing them again would write them twice.
     const char* rest = stream.buffer + (stream.pending_offset - stream.buffer_origin);
@@ -65,7 +71,7 @@ void stream_cut(file_stream& stream) {
     stream_write_out(stream);
     const int64_t written_end = stream.pending_count > 0 ? stream.pending_offset : stream.write_position;
     platform_set_end(stream.handle, written_end);
-    stream.handle_position = platform_seek(stream.handle, written_end);
+    move_handle(stream, written_end);
 }
 
 bool stream_flush_release(file_stream& stream) {

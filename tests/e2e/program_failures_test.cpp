@@ -74,6 +74,27 @@ INSTANTIATE_TEST_SUITE_P(each, longer_old_file,
                                          longer_file_case{"slopedraw", "slopedraw.txt", 10000}),
                          [](const auto& info) { return info.param.program; });
 
+// --- files that are a device with no positions ---------------------------
+
+// A file linked to /dev/null takes every record like any file: seeking a
+// device that has no positions is no failure.
+TEST(files_on_a_device, are_written_like_any_file) {
+    for (const std::string program : {"bellpile", "beamload"}) {
+        SCOPED_TRACE(program);
+        temp_folder folder;
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : reference_run(program).files) {
+            std::filesystem::create_symlink("/dev/null", folder / name);
+            names.insert(name);
+        }
+        const run_result result = run_program(program_path(program), folder.path());
+        EXPECT_EQ(exit_status(result), 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(folder_names(folder.path()), names);
+        for (const std::string& name : names) EXPECT_EQ(std::filesystem::read_symlink(folder / name), "/dev/null");
+    }
+}
+
 // --- fatal input and output failures ------------------------------------
 
 // Every open, record and close statement of the four programs that write
