@@ -105,7 +105,7 @@ int32_t count_in_lanes(const run_streams& run, uint32_t first, uint32_t span) {
 int32_t count_disk_hits(int32_t points, int32_t counted) {
     run_streams run;
     make_register_jumps(run.jumps);
-    run.word3 = tabulate_congruential(rand_state[3]);
+    tabulate_congruential(rand_state[3], run.word3);
     run.start = {{rand_state[0], rand_state[1], rand_state[2]}};
     run.points = uint32_t(points);
 

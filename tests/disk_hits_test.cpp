@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "disk_hits.h"
 #include "routine_jump.h"
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         restart_streams();
         make_register_jumps(jumps);
-        word3 = tabulate_congruential(rand_state[3]);
+        tabulate_congruential(rand_state[3], word3);
         start = {{rand_state[0], rand_state[1], rand_state[2]}};
     }
     void TearDown() override { release_congruential(word3); }
@@ -85,15 +86,20 @@ TEST_F(JumpedStream, FirstTenPoints) {
     EXPECT_EQ(count_disk_hits(run_points, 10), 8);
 }
 
+// A copy of a cycle would give its table back twice.
+static_assert(!std::is_copy_constructible_v<congruential_cycle> && !std::is_copy_assignable_v<congruential_cycle>);
+
 TEST(CongruentialCycle, OtherStarts) {
     // 0 is a fixed point; a start already on the cycle has no lead.
-    congruential_cycle zero = tabulate_congruential(0);
+    congruential_cycle zero;
+    tabulate_congruential(0, zero);
     EXPECT_EQ(zero.lead, 0u);
     EXPECT_EQ(zero.period, 1u);
     release_congruential(zero);
 
-    congruential_cycle from_start = tabulate_congruential(0xBD4A6263);
-    congruential_cycle on_cycle = tabulate_congruential(from_start.after[from_start.lead + 100]);
+    congruential_cycle from_start, on_cycle;
+    tabulate_congruential(0xBD4A6263, from_start);
+    tabulate_congruential(from_start.after[from_start.lead + 100], on_cycle);
     EXPECT_EQ(on_cycle.lead, 0u);
     EXPECT_EQ(on_cycle.period, from_start.period);
     for (uint32_t n = 0; n < on_cycle.period; ++n)
