@@ -2,35 +2,36 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "bell_deviate.h"
 #include "particle_load.h"
 #include "periodic_grid.h"
 #include "real_text.h"
 #include "support/stream_start.h"
+#include "support/temp_folder.h"
 #include "uniform.h"
 
 namespace {
 
-constexpr int32_t particles = 16384;
+constexpr int32_t particles = particles_per_set;
 
 struct particle_sets {
     std::vector<float> back_position, back_velocity, beam_position, beam_velocity;
 };
 
-// Both sets as beamload loads them from the start of the stream.
+// Both sets as beamload loads them from the start of the stream, their
+// files written in a folder of their own.
 particle_sets load_both() {
     restart_streams();
+    temp_folder folder;
+    const std::string back_file = (folder / "beamload_backdata.txt").string();
+    const std::string beam_file = (folder / "beamload_beamdata.txt").string();
     particle_sets sets;
-    auto load = [](std::vector<float>& position, std::vector<float>& velocity, float shift) {
-        for (int32_t i = 0; i < particles; ++i) {
-            position.push_back(particle_position(i / 256, draw_uniform()));
-            velocity.push_back(static_cast<float>(bell_deviate() + static_cast<long double>(shift)));
-        }
-    };
-    load(sets.back_position, sets.back_velocity, 0.0f);
-    load(sets.beam_position, sets.beam_velocity, 5.0f);
+    for (auto* array : {&sets.back_position, &sets.back_velocity, &sets.beam_position, &sets.beam_velocity})
+        array->resize(particles);
+    load_particles({sets.back_position.data(), sets.back_velocity.data(), 0.0f, 1, back_file, 19, 33, 36});
+    load_particles({sets.beam_position.data(), sets.beam_velocity.data(), 5.0f, 2, beam_file, 42, 56, 59});
     return sets;
 }
 
