@@ -143,6 +143,19 @@ TEST(PeriodicGrid, WholeWeightOnANodeItLiesOn) {
     EXPECT_EQ(at_zero.density[1], 0.0f);
 }
 
+TEST(PeriodicGrid, SumsAtFullPrecisionBeforeTheStore) {
+    // Particle 1 gives node 0 a flux of 1. Particle 2's lower weight is
+    // 812825 x 2^-20, and its term (2^30 + 1) x 2^-54: the sum 1 + 2^-24 +
+    // 2^-54 lies just above the midpoint of two singles. In double the 2^-54
+    // is lost and the tie goes to 1.0.
+    const float position[2] = {0.0f, 235751 * 0x1p-22f};
+    const float velocity[2] = {-1.0f, -1321 * 0x1p-34f};
+    grid_nodes grid;
+    clear_nodes(grid);
+    deposit_particles(grid, position, velocity, 2);
+    EXPECT_EQ(grid.neg_flux[0], 1.0f + 0x1p-23f);
+}
+
 TEST(PeriodicGrid, PositionSixteenLandsOnNodeSixtyFourThenNodeZero) {
     grid_nodes grid = deposit_one(16.0f, 2.0f);
     EXPECT_EQ(grid.density[63], 0.0f);
