@@ -39,24 +39,6 @@ struct run_streams {
     uint32_t points;
 };
 
-// The points first to end - 1, one at a time.
-int32_t count_plainly(const run_streams& run, uint32_t first, uint32_t end) {
-    if (first >= end) return 0;
-    xorshift_register x = advance_register(run.jumps, run.start, first);
-    xorshift_register y = advance_register(run.jumps, run.start, run.points + first);
-    uint32_t x_at = congruential_index(run.word3, first + 1);
-    uint32_t y_at = congruential_index(run.word3, uint64_t(run.points) + first + 1);
-    int32_t hits = 0;
-    for (uint32_t p = first; p < end; ++p) {
-        const uint32_t m_x = (step_register(x) ^ run.word3.after[x_at]) >> 8;
-        const uint32_t m_y = (step_register(y) ^ run.word3.after[y_at]) >> 8;
-        x_at = next_congruential_index(run.word3, x_at);
-        y_at = next_congruential_index(run.word3, y_at);
-        hits += is_disk_hit(m_x, m_y);
-    }
-    return hits;
-}
-
 // Lanes 0 and 1, and lanes 2 and 3, as doubles, exactly. Written with SSE2's
 // cvtdq2pd: the generic conversion of the upper pair compiles to scalar code.
 f64_pair low_pair(i32_lanes v) { return f64_pair(_mm_cvtepi32_pd(__m128i(v))); }
@@ -69,12 +51,67 @@ i64_pair disk_hit_pair(f64_pair k, f64_pair l) {
     return k * k + l * l <= limit;  // -1 for a hit, 0 for a miss
 }
 
+// m_x times an odd number plus m_y is one to one in either word while the
+// other stays, and the mixing after it is one to one on 32 bits: a change of
+// one word always changes the term, and the mixing keeps changes of several
+// points from cancelling in the sum. Word is uint32_t or u32_lanes.
+template <class Word>
+Word words_term(Word m_x, Word m_y) {
+    Word h = m_x * 0x9E3779B1u + m_y;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    return h ^ (h >> 13);
+}
+
+// What the count gathers from its points, one point or one lane group at a
+// time: the program's hits, or the tests' checksum of the points' words.
+struct hit_count {
+    int32_t one_by_one = 0;
+    i64_pair in_lanes = {0, 0};
+
+    void add(uint32_t m_x, uint32_t m_y) { one_by_one += is_disk_hit(m_x, m_y); }
+    void add(u32_lanes m_x, u32_lanes m_y) {
+        const i32_lanes k = i32_lanes(m_x) - (1 << 23);
+        const i32_lanes l = i32_lanes(m_y) - (1 << 23);
+        in_lanes -= disk_hit_pair(low_pair(k), low_pair(l));
+        in_lanes -= disk_hit_pair(high_pair(k), high_pair(l));
+    }
+    int32_t total() const { return one_by_one + int32_t(in_lanes[0] + in_lanes[1]); }
+};
+
+struct words_checksum {
+    uint32_t one_by_one = 0;
+    u32_lanes in_lanes = {0, 0, 0, 0};
+
+    void add(uint32_t m_x, uint32_t m_y) { one_by_one += words_term(m_x, m_y); }
+    void add(u32_lanes m_x, u32_lanes m_y) { in_lanes += words_term(m_x, m_y); }
+    uint32_t total() const { return one_by_one + in_lanes[0] + in_lanes[1] + in_lanes[2] + in_lanes[3]; }
+};
+
+// The points first to end - 1, one at a time.
+template <class Tally>
+void count_plainly(const run_streams& run, uint32_t first, uint32_t end, Tally& tally) {
+    if (first >= end) return;
+    xorshift_register x = advance_register(run.jumps, run.start, first);
+    xorshift_register y = advance_register(run.jumps, run.start, run.points + first);
+    uint32_t x_at = congruential_index(run.word3, first + 1);
+    uint32_t y_at = congruential_index(run.word3, uint64_t(run.points) + first + 1);
+    for (uint32_t p = first; p < end; ++p) {
+        const uint32_t m_x = (step_register(x) ^ run.word3.after[x_at]) >> 8;
+        const uint32_t m_y = (step_register(y) ^ run.word3.after[y_at]) >> 8;
+        x_at = next_congruential_index(run.word3, x_at);
+        y_at = next_congruential_index(run.word3, y_at);
+        tally.add(m_x, m_y);
+    }
+}
+
 // The points first to first + lanes * span - 1, lane j taking the segment
 // that starts at first + j * span. Every call counted here comes after word
 // 3's lead, and span is a whole number of periods, so at each step all lanes
 // of one coordinate see the same word 3.
-int32_t count_in_lanes(const run_streams& run, uint32_t first, uint32_t span) {
-    if (span == 0) return 0;
+template <class Tally>
+void count_in_lanes(const run_streams& run, uint32_t first, uint32_t span, Tally& tally) {
+    if (span == 0) return;
     xorshift_words<u32_lanes> x, y;
     for (int j = 0; j < lanes; ++j) {
         const xorshift_register x_j = advance_register(run.jumps, run.start, first + j * span);
@@ -86,26 +123,20 @@ int32_t count_in_lanes(const run_streams& run, uint32_t first, uint32_t span) {
     }
     uint32_t x_at = congruential_index(run.word3, first + 1);
     uint32_t y_at = congruential_index(run.word3, uint64_t(run.points) + first + 1);
-    i64_pair hits = {0, 0};
     for (uint32_t s = 0; s < span; ++s) {
         const u32_lanes m_x = (step_register(x) ^ run.word3.after[x_at]) >> 8;
         const u32_lanes m_y = (step_register(y) ^ run.word3.after[y_at]) >> 8;
         x_at = next_congruential_index(run.word3, x_at);
         y_at = next_congruential_index(run.word3, y_at);
-        const i32_lanes k = i32_lanes(m_x) - (1 << 23);
-        const i32_lanes l = i32_lanes(m_y) - (1 << 23);
-        hits -= disk_hit_pair(low_pair(k), low_pair(l));
-        hits -= disk_hit_pair(high_pair(k), high_pair(l));
+        tally.add(m_x, m_y);
     }
-    return int32_t(hits[0] + hits[1]);
 }
 
-}  // namespace
-
-int32_t count_disk_hits(int32_t points, int32_t counted) {
+template <class Tally>
+Tally tally_points(int32_t points, int32_t counted) {
     run_streams run;
     make_register_jumps(run.jumps);
-    run.word3 = tabulate_congruential(rand_state[3]);
+    tabulate_congruential(rand_state[3], run.word3);
     run.start = {{rand_state[0], rand_state[1], rand_state[2]}};
     run.points = uint32_t(points);
 
@@ -115,9 +146,10 @@ int32_t count_disk_hits(int32_t points, int32_t counted) {
     const uint32_t total = uint32_t(counted);
     const uint32_t head = std::min(total, run.word3.lead);
     const uint32_t span = (total - head) / (lanes * run.word3.period) * run.word3.period;
-    int32_t hits = count_plainly(run, 0, head);
-    hits += count_in_lanes(run, head, span);
-    hits += count_plainly(run, head + lanes * span, total);
+    Tally tally;
+    count_plainly(run, 0, head, tally);
+    count_in_lanes(run, head, span, tally);
+    count_plainly(run, head + lanes * span, total, tally);
 
     // The stream ends where the run's draws leave it.
     const uint32_t calls = 2 * run.points;
@@ -125,5 +157,15 @@ int32_t count_disk_hits(int32_t points, int32_t counted) {
     for (int w = 0; w < 3; ++w) rand_state[w] = end.word[w];
     rand_state[3] = run.word3.after[congruential_index(run.word3, calls)];
     release_congruential(run.word3);
-    return hits;
+    return tally;
 }
+
+}  // namespace
+
+int32_t count_disk_hits(int32_t points, int32_t counted) { return tally_points<hit_count>(points, counted).total(); }
+
+uint32_t disk_words_checksum(int32_t points, int32_t counted) {
+    return tally_points<words_checksum>(points, counted).total();
+}
+
+uint32_t point_words_term(uint32_t m_x, uint32_t m_y) { return words_term(m_x, m_y); }

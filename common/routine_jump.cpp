@@ -36,7 +36,7 @@ xorshift_register advance_register(const register_jumps& jumps, const xorshift_r
     return r;
 }
 
-congruential_cycle tabulate_congruential(uint32_t start) {
+void tabulate_congruential(uint32_t start, congruential_cycle& cycle) {
     // Brent: the tortoise waits where each stretch of doubling length begins
     // while the hare runs on. Once the tortoise sits on the cycle and a
     // stretch is at least a period long, the hare comes back to it, and the
@@ -62,13 +62,11 @@ congruential_cycle tabulate_congruential(uint32_t start) {
         ++lead;
     }
 
-    congruential_cycle cycle;
     cycle.lead = lead;
     cycle.period = period;
     cycle.after = static_cast<uint32_t*>(get_mem(size_t(lead + period) * sizeof(uint32_t)));
     cycle.after[0] = start;
     for (uint32_t n = 1; n < lead + period; ++n) cycle.after[n] = congruential_step(cycle.after[n - 1]);
-    return cycle;
 }
 
 void release_congruential(congruential_cycle& cycle) {

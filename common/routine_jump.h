@@ -24,16 +24,22 @@ xorshift_register advance_register(const register_jumps& jumps, const xorshift_r
 
 // Word 3's successive values. Its product is cut to 32 bits before the
 // remainder, which makes it fall into a short cycle: every value it ever
-// takes fits in a small table.
+// takes fits in a small table. The table is the shared layer's own memory,
+// held by the one cycle that tabulated it until release_congruential: a cycle
+// cannot be copied, or the copy would give the table back a second time.
 struct congruential_cycle {
     uint32_t* after = nullptr;  // after[n]: word 3 after n calls, n < lead + period
     uint32_t lead = 0;          // calls before word 3 is on its cycle
     uint32_t period = 0;
+
+    congruential_cycle() = default;
+    congruential_cycle(const congruential_cycle&) = delete;
+    congruential_cycle& operator=(const congruential_cycle&) = delete;
 };
 
 // Finds the lead and the period from `start` by Brent's cycle detection and
-// tabulates the values. The table is the shared layer's own memory.
-congruential_cycle tabulate_congruential(uint32_t start);
+// tabulates the values into an empty cycle.
+void tabulate_congruential(uint32_t start, congruential_cycle& cycle);
 void release_congruential(congruential_cycle& cycle);
 
 // Where in `after` word 3 stands after `calls` calls.

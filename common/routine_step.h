@@ -14,7 +14,8 @@ struct xorshift_words {
 
 using xorshift_register = xorshift_words<uint32_t>;
 
-// Shifts in zeros, products modulo 2^32. Returns the new word 2.
+// Logical shifts: zeros come in, bits pushed past 32 are lost. Returns the
+// new word 2.
 template <class Word>
 inline Word step_register(xorshift_words<Word>& r) {
     const Word t = r.word[0] ^ (r.word[0] << 16);

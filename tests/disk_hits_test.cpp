@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "disk_hits.h"
 #include "routine_jump.h"
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         restart_streams();
         make_register_jumps(jumps);
-        word3 = tabulate_congruential(rand_state[3]);
+        tabulate_congruential(rand_state[3], word3);
         start = {{rand_state[0], rand_state[1], rand_state[2]}};
     }
     void TearDown() override { release_congruential(word3); }
@@ -85,15 +86,20 @@ TEST_F(JumpedStream, FirstTenPoints) {
     EXPECT_EQ(count_disk_hits(run_points, 10), 8);
 }
 
+// A copy of a cycle would give its table back twice.
+static_assert(!std::is_copy_constructible_v<congruential_cycle> && !std::is_copy_assignable_v<congruential_cycle>);
+
 TEST(CongruentialCycle, OtherStarts) {
     // 0 is a fixed point; a start already on the cycle has no lead.
-    congruential_cycle zero = tabulate_congruential(0);
+    congruential_cycle zero;
+    tabulate_congruential(0, zero);
     EXPECT_EQ(zero.lead, 0u);
     EXPECT_EQ(zero.period, 1u);
     release_congruential(zero);
 
-    congruential_cycle from_start = tabulate_congruential(0xBD4A6263);
-    congruential_cycle on_cycle = tabulate_congruential(from_start.after[from_start.lead + 100]);
+    congruential_cycle from_start, on_cycle;
+    tabulate_congruential(0xBD4A6263, from_start);
+    tabulate_congruential(from_start.after[from_start.lead + 100], on_cycle);
     EXPECT_EQ(on_cycle.lead, 0u);
     EXPECT_EQ(on_cycle.period, from_start.period);
     for (uint32_t n = 0; n < on_cycle.period; ++n)
@@ -152,22 +158,30 @@ TEST(DiskHit, IntegerTestAgreesWithTheFloatingPointDistance) {
 }
 
 // The count as the plain run takes it: the stream stepped through the first
-// coordinates' values to reach the second ones, then both in lockstep.
-int32_t count_by_stepping(int32_t points, int32_t counted) {
+// coordinates' values to reach the second ones, then both in lockstep. The
+// checksum of the points' words changes with any one point, where the count
+// would mostly stay.
+struct stepped_points {
+    int32_t hits = 0;
+    uint32_t checksum = 0;
+};
+
+stepped_points step_through(int32_t points, int32_t counted) {
     uint32_t x[4], y[4];
     for (int w = 0; w < 4; ++w) x[w] = rand_state[w];
     for (int32_t i = 0; i < points; ++i) xorshf96();
     for (int w = 0; w < 4; ++w) y[w] = rand_state[w];
-    int32_t hits = 0;
+    stepped_points stepped;
     for (int32_t i = 0; i < counted; ++i) {
         for (int w = 0; w < 4; ++w) rand_state[w] = x[w];
         const uint32_t m_x = xorshf96() >> 8;
         for (int w = 0; w < 4; ++w) x[w] = rand_state[w], rand_state[w] = y[w];
         const uint32_t m_y = xorshf96() >> 8;
         for (int w = 0; w < 4; ++w) y[w] = rand_state[w];
-        hits += is_disk_hit(m_x, m_y);
+        stepped.hits += is_disk_hit(m_x, m_y);
+        stepped.checksum += point_words_term(m_x, m_y);
     }
-    return hits;
+    return stepped;
 }
 
 TEST(CountDiskHits, AgreesWithSteppingAroundTheLaneSplit) {
@@ -179,9 +193,11 @@ TEST(CountDiskHits, AgreesWithSteppingAroundTheLaneSplit) {
                                one_period_each, one_period_each + 1, points};
     for (int32_t c : counted) {
         restart_streams();
-        const int32_t stepped = count_by_stepping(points, c);
+        const stepped_points stepped = step_through(points, c);
         restart_streams();
-        EXPECT_EQ(count_disk_hits(points, c), stepped) << "counted " << c;
+        EXPECT_EQ(count_disk_hits(points, c), stepped.hits) << "counted " << c;
+        restart_streams();
+        EXPECT_EQ(disk_words_checksum(points, c), stepped.checksum) << "counted " << c;
     }
 }
 

@@ -2,35 +2,36 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "bell_deviate.h"
 #include "particle_load.h"
 #include "periodic_grid.h"
 #include "real_text.h"
 #include "support/stream_start.h"
+#include "support/temp_folder.h"
 #include "uniform.h"
 
 namespace {
 
-constexpr int32_t particles = 16384;
+constexpr int32_t particles = particles_per_set;
 
 struct particle_sets {
     std::vector<float> back_position, back_velocity, beam_position, beam_velocity;
 };
 
-// Both sets as beamload loads them from the start of the stream.
+// Both sets as beamload loads them from the start of the stream, their
+// files written in a folder of their own.
 particle_sets load_both() {
     restart_streams();
+    temp_folder folder;
+    const std::string back_file = (folder / "beamload_backdata.txt").string();
+    const std::string beam_file = (folder / "beamload_beamdata.txt").string();
     particle_sets sets;
-    auto load = [](std::vector<float>& position, std::vector<float>& velocity, float shift) {
-        for (int32_t i = 0; i < particles; ++i) {
-            position.push_back(particle_position(i / 256, draw_uniform()));
-            velocity.push_back(static_cast<float>(bell_deviate() + static_cast<long double>(shift)));
-        }
-    };
-    load(sets.back_position, sets.back_velocity, 0.0f);
-    load(sets.beam_position, sets.beam_velocity, 5.0f);
+    for (auto* array : {&sets.back_position, &sets.back_velocity, &sets.beam_position, &sets.beam_velocity})
+        array->resize(particles);
+    load_particles({sets.back_position.data(), sets.back_velocity.data(), 0.0f, 1, back_file, 19, 33, 36});
+    load_particles({sets.beam_position.data(), sets.beam_velocity.data(), 5.0f, 2, beam_file, 42, 56, 59});
     return sets;
 }
 
@@ -140,6 +141,19 @@ TEST(PeriodicGrid, WholeWeightOnANodeItLiesOn) {
     const grid_nodes at_zero = deposit_one(0.0f, 1.0f);
     EXPECT_EQ(at_zero.density[0], 1.0f);
     EXPECT_EQ(at_zero.density[1], 0.0f);
+}
+
+TEST(PeriodicGrid, SumsAtFullPrecisionBeforeTheStore) {
+    // Particle 1 gives node 0 a flux of 1. Particle 2's lower weight is
+    // 812825 x 2^-20, and its term (2^30 + 1) x 2^-54: the sum 1 + 2^-24 +
+    // 2^-54 lies just above the midpoint of two singles. In double the 2^-54
+    // is lost and the tie goes to 1.0.
+    const float position[2] = {0.0f, 235751 * 0x1p-22f};
+    const float velocity[2] = {-1.0f, -1321 * 0x1p-34f};
+    grid_nodes grid;
+    clear_nodes(grid);
+    deposit_particles(grid, position, velocity, 2);
+    EXPECT_EQ(grid.neg_flux[0], 1.0f + 0x1p-23f);
 }
 
 TEST(PeriodicGrid, PositionSixteenLandsOnNodeSixtyFourThenNodeZero) {

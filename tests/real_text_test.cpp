@@ -45,6 +45,7 @@ TEST(RealText, KnownTexts) {
         {0x4C400000, "5.033165E+7"},  // even significand: the upper bound counts
         {0x4E6F40B1, "1.00349856E+9"},
         {0x51BA43B7, "1.E+11"},  // the digits round up to a power of ten
+        {0x501502F8, "9.999999E+9"},  // 10^10 less one gap: the fixup's bound is half a gap, not a whole one
         {0x3727C5AC, "0.00001"},
         {0x35A5B36D, "0.0000012345678"},
         {0x358637BD, "0.000001"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/draw_control.h"
 #include "support/stream_start.h"
 #include "uniform.h"
 
@@ -11,6 +12,14 @@ class Uniform : public testing::Test {
 protected:
     void SetUp() override { restart_streams(); }
 };
+
+TEST_F(Uniform, StartStates) {
+    EXPECT_EQ(legacy_z, 0x35172FDEu);
+    EXPECT_EQ(legacy_y, 0x01F70CEBu);
+    EXPECT_EQ(legacy_x, 0x34E3C321u);
+    const uint32_t routine[4] = {0x9B62C7C5, 0x46BC6141, 0x011ADE40, 0xBD4A6263};
+    for (int w = 0; w < 4; ++w) EXPECT_EQ(rand_state[w], routine[w]) << "word " << w;
+}
 
 // n of the function form: the value times 2^32, which is exact.
 uint32_t next_n() { return static_cast<uint32_t>(draw_uniform() * 0x1p32L); }
@@ -39,16 +48,37 @@ TEST_F(Uniform, FirstDrawStoredInSinglePrecision) {
     EXPECT_EQ(static_cast<float>(draw_uniform()), 0.625261783599853515625f);
 }
 
-TEST(UniformStore, StoredValueBoundaries) {
+TEST(UniformStore, FunctionFormStoredByItsCaller) {
+    // The value leaves the generator below 1; a caller's store rounds it.
     const struct { uint32_t n; float stored; } known[] = {
         {0, 0.0f},
         {1, 0x1p-32f},
-        {4294967167u, 0.999999940395355224609375f},
+        {4294967167u, 0.999999940395355224609375f},  // 1 - 2^-24
         {4294967168u, 1.0f},
         {4294967295u, 1.0f},
     };
-    for (const auto& k : known)
-        EXPECT_EQ(static_cast<float>(static_cast<long double>(k.n) * 0x1p-32L), k.stored) << k.n;
+    for (const auto& k : known) {
+        set_next_draw(k.n);
+        const float stored = draw_uniform();
+        EXPECT_EQ(stored, k.stored) << k.n;
+    }
+}
+
+TEST(UniformStore, RoutineFormExtremes) {
+    // m is the output word's top 24 bits: below 256 the word stores 0.0.
+    const struct { uint32_t word; float stored; } known[] = {
+        {0, 0.0f},
+        {255, 0.0f},
+        {256, 0x1p-24f},
+        {0xFFFFFF00, 0.999999940395355224609375f},
+        {0xFFFFFFFF, 0.999999940395355224609375f},  // the largest: never 1.0
+    };
+    for (const auto& k : known) {
+        set_next_output_word(k.word);
+        float v;
+        fill_uniform(v);
+        EXPECT_EQ(v, k.stored) << std::hex << "word 0x" << k.word;
+    }
 }
 
 TEST_F(Uniform, RoutineFormKnownValues) {

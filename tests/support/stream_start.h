@@ -1,15 +1,10 @@
-// Puts both generator streams back at their fixed start states, so that a
-// test can check known answers counted from the start of a run.
+// Puts both generator streams back where the library starts them, so that a
+// test can check known answers counted from the start of a run. The start
+// states are the library's own: the test main takes them before any test
+// draws.
 #pragma once
 
-#include "uniform.h"
+// Once, before anything draws.
+void take_stream_start();
 
-inline void restart_streams() {
-    legacy_z = 0x35172FDE;
-    legacy_y = 0x01F70CEB;
-    legacy_x = 0x34E3C321;
-    rand_state[0] = 0x9B62C7C5;
-    rand_state[1] = 0x46BC6141;
-    rand_state[2] = 0x011ADE40;
-    rand_state[3] = 0xBD4A6263;
-}
+void restart_streams();

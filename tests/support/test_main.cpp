@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "run_frame.h"
+#include "support/stream_start.h"
 
 int main(int argc, char** argv) {
+    // The generators' start states, before anything can draw.
+    take_stream_start();
     testing::InitGoogleTest(&argc, argv);
     runtime_start();
     return RUN_ALL_TESTS();
