@@ -20,8 +20,8 @@ void beamload() {
     grid_nodes grid;
     float node_position[grid_cells + 1];
 
-    load_particles({back_position, back_velocity, 0.0f, 1, "beamload_backdata.txt", 19, 33, 36});
-    load_particles({beam_position, beam_velocity, drift, 2, "beamload_beamdata.txt", 42, 56, 59});
+    load_particles({back_position, back_velocity, 0.0f, 1, "beamload_backdata.txt", source, 19, 33, 36});
+    load_particles({beam_position, beam_velocity, drift, 2, "beamload_beamdata.txt", source, 42, 56, 59});
 
     clear_nodes(grid);
     deposit_particles(grid, back_position, back_velocity, particles_per_set);

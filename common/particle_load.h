@@ -15,7 +15,8 @@ struct particle_set {
     float velocity_shift;  // added to each deviate at full precision; 0 adds nothing
     int64_t unit;
     std::string_view file;
-    int open_line, write_line, close_line;  // beamload's statements
+    const char* source;                     // the program, and the lines of
+    int open_line, write_line, close_line;  // its statements: the loci
 };
 
 // The position of a particle of cell k from its draw u: 0.25 u + 0.25 k,

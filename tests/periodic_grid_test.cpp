@@ -30,8 +30,8 @@ particle_sets load_both() {
     particle_sets sets;
     for (auto* array : {&sets.back_position, &sets.back_velocity, &sets.beam_position, &sets.beam_velocity})
         array->resize(particles);
-    load_particles({sets.back_position.data(), sets.back_velocity.data(), 0.0f, 1, back_file, 19, 33, 36});
-    load_particles({sets.beam_position.data(), sets.beam_velocity.data(), 5.0f, 2, beam_file, 42, 56, 59});
+    load_particles({sets.back_position.data(), sets.back_velocity.data(), 0.0f, 1, back_file, "beamload", 19, 33, 36});
+    load_particles({sets.beam_position.data(), sets.beam_velocity.data(), 5.0f, 2, beam_file, "beamload", 42, 56, 59});
     return sets;
 }
 
