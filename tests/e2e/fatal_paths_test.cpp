@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <optional>
 
 #include "expected_diagnostics.h"
 #include "support/file_bytes.h"
-#include "platform.h"
 #include "probe_loci.h"
 #include "programs.h"
 #include "support/temp_folder.h"
@@ -26,14 +24,6 @@ struct probe_case {
 };
 
 void PrintTo(const probe_case& c, std::ostream* out) { *out << c.name; }
-
-// What raise() gives the handler: a signal sent by the process itself, no
-// processor fault, so the exception has no name.
-std::string raised_fpe_code() {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", platform_fault_code(SIGFPE, SI_TKILL, false));
-    return hex;
-}
 
 std::string exception_diagnostic(const std::string& name, const std::string& locus_line = "") {
     std::vector<std::string> lines = {"Exception: " + name};
@@ -63,7 +53,9 @@ const std::vector<probe_case> probe_cases = {
     {"access_violation", 95, exception_diagnostic("Access Violation", in_progress_on_probe_file), "",
      " one\r\n two\r\n three\r\n"},
     {"integer_division", 95, exception_diagnostic("Integer division by zero")},
-    {"raised_fpe", 95, exception_diagnostic("Unknown exception 0x" + raised_fpe_code())},
+    // raise() sends the signal: no processor fault, so it takes its default
+    // action and the handler writes nothing.
+    {"raised_fpe", 128 + SIGFPE, ""},
     // With a known stack limit, so that the guard zone can be told apart.
     {"stack_overflow", 95, exception_diagnostic("Stack overflow"), "", std::nullopt,
      {.stack_limit = 8u << 20}},
@@ -92,15 +84,18 @@ TEST_P(fatal_path, writes_its_diagnostic_and_ends_with_its_status) {
     run_options options = c.options;
     options.arguments = {c.name};
     const run_result result = run_program(program_path("fault_probe"), folder.path(), options);
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(exit_status(result), c.status);
     EXPECT_EQ(result.err, c.diagnostic);
     EXPECT_EQ(result.out, c.out);
+    // A run ended by a signal may leave a core dump, which is no file of the
+    // probe's.
+    std::set<std::string> names = folder_names(folder.path());
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("core"); });
     if (c.probe_file) {
-        EXPECT_EQ(folder_names(folder.path()), std::set<std::string>{"probe.txt"});
+        EXPECT_EQ(names, std::set<std::string>{"probe.txt"});
         EXPECT_EQ(read_file(folder / "probe.txt"), *c.probe_file);
     } else {
-        EXPECT_TRUE(folder_names(folder.path()).empty());
+        EXPECT_TRUE(names.empty());
     }
 }
 
