@@ -108,15 +108,14 @@ void many_standard_records() {
     for (int i = 0; i < 200; ++i) write_record(standard_output_unit, standard_output_line, text);
 }
 
-// A record on a file unit whose buffer must grow past 100,000 bytes: what a
-// heap that refuses large blocks stops in the middle of a statement.
+// A record on a file unit whose buffer must grow past 4,000,000 bytes, with
+// two records pending on the unit: what a heap that refuses large blocks
+// stops in the middle of a statement. The record is built from short texts,
+// so that no block but its own buffer is large.
 void long_record_on_file() {
-    open_output_unit(1, "probe.txt", {source, open_line});
-    write_record(1, write_line, "one");
-    static char text[100000];
-    memset(text, 'x', sizeof text);
-    list_write_begin(1, {source, in_progress_line});
-    list_write_text(text, sizeof text);
+    statement_in_progress_on_file();
+    const std::string text(1000, 'x');
+    for (int i = 0; i < 5000; ++i) list_write_text(text.data(), text.size());
     list_write_end();
 }
 
