@@ -40,6 +40,10 @@ const std::vector<probe_case> probe_cases = {
     // statements wrote is complete.
     {"temporary_block_held", 3, lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"}),
      " done\r\n", " one\r\n two\r\n"},
+    // The internal error flushes and closes nothing: of a unit left open the
+    // file holds only what its first-record cut wrote.
+    {"block_held_with_records_pending", 3,
+     lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"}), "", " one\r\n"},
 
     // Nothing of the second failure is written and no unit is closed: the
     // file holds the one record that its first-record cut wrote out.
@@ -51,6 +55,10 @@ const std::vector<probe_case> probe_cases = {
     // The interrupted statement shows its locus, and the records still in
     // the unit's buffer reach the file.
     {"access_violation", 95, exception_diagnostic("Access Violation", in_progress_on_probe_file), "",
+     " one\r\n two\r\n three\r\n"},
+    // A fault while a failure is being reported is still an exception, with
+    // its diagnostic and its status, not a second failure.
+    {"access_violation_while_failing", 95, exception_diagnostic("Access Violation", in_progress_on_probe_file), "",
      " one\r\n two\r\n three\r\n"},
     {"integer_division", 95, exception_diagnostic("Integer division by zero")},
     // raise() sends the signal: no processor fault, so it takes its default
@@ -66,6 +74,10 @@ const std::vector<probe_case> probe_cases = {
      runtime_diagnostic("At line " + std::to_string(fault_probe_locus::long_record_line) + " of file fault_probe (Unit 6)",
                         "Writing more data than the record size (RECL)"),
      " before\r\n"},
+    // A run-time error writes out the records pending on the unit.
+    {"record_too_long_on_file", 2,
+     runtime_diagnostic(in_progress_on_probe_file, "Writing more data than the record size (RECL)"), "",
+     " one\r\n two\r\n three\r\n"},
 
     // Refused bytes of standard output wait in its buffer; once a record no
     // longer fits behind them, the refusal is reported.

@@ -40,6 +40,14 @@ void temporary_block_held() {
     temp_alloc(64);  // never released
 }
 
+// The same with the unit left open, two records still pending on it: the
+// end-of-run check ends the run without writing them.
+void block_held_with_records_pending() {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    for (std::string_view text : {"one", "two", "three"}) write_record(1, write_line, text);
+    temp_alloc(64);  // never released
+}
+
 // A failure already being reported: the next fatal path ends the run at once.
 void second_failure(void (*fatal_path)()) {
     open_output_unit(1, "probe.txt", {source, open_line});
@@ -55,6 +63,15 @@ void second_failure(void (*fatal_path)()) {
 
 UNSANITIZED void access_violation() {
     statement_in_progress_on_file();
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+// A fault while a failure is being reported still gets its diagnostic: the
+// exception path does not use the failure flag.
+UNSANITIZED void access_violation_while_failing() {
+    statement_in_progress_on_file();
+    recursion_check();
     volatile int* volatile target = nullptr;
     *target = 1;
 }
@@ -85,6 +102,17 @@ void record_too_long() {
     constexpr size_t length = 1000000000;
     char* text = static_cast<char*>(malloc(length));
     list_write_begin(standard_output_unit, {source, long_record_line});
+    list_write_text(text, length);
+    list_write_end();
+    free(text);
+}
+
+// The same on a file unit with two records pending when the run-time error
+// ends the run.
+void record_too_long_on_file() {
+    statement_in_progress_on_file();
+    constexpr size_t length = 1000000000;
+    char* text = static_cast<char*>(malloc(length));
     list_write_text(text, length);
     list_write_end();
     free(text);
@@ -124,15 +152,18 @@ const struct {
     void (*procedure)();
 } cases[] = {
     {"temporary_block_held", temporary_block_held},
+    {"block_held_with_records_pending", block_held_with_records_pending},
     {"second_runtime_error", [] { second_failure([] { runtime_error("second"); }); }},
     {"second_os_error", [] { second_failure([] { os_error("second"); }); }},
     {"second_internal_error", [] { second_failure([] { internal_error("second"); }); }},
     {"second_generate_error", [] { second_failure([] { generate_error(216); }); }},
     {"access_violation", access_violation},
+    {"access_violation_while_failing", access_violation_while_failing},
     {"integer_division", integer_division},
     {"raised_fpe", raised_fpe},
     {"stack_overflow", stack_overflow},
     {"record_too_long", record_too_long},
+    {"record_too_long_on_file", record_too_long_on_file},
     {"record_at_limit", record_at_limit},
     {"many_standard_records", many_standard_records},
     {"long_record_on_file", long_record_on_file},
