@@ -1,6 +1,7 @@
 // Reaches the fatal paths of the run frame that no program reaches by
 // itself. Started as "fault_probe CASE"; each case is one main procedure.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -147,9 +148,39 @@ void long_record_on_file() {
     list_write_end();
 }
 
+// Every part of the floating-point environment that the start of a run must
+// put right, set wrong before it: on the x87 53-bit precision and rounding
+// toward zero, and its exception flags raised by masked operations; on SSE
+// flush-to-zero, denormals-are-zero, rounding toward zero and every flag set.
+void dirty_fp_environment() {
+    const uint16_t x87_control = 0x0E7F;
+    __asm__ volatile("fldcw %0" : : "m"(x87_control));
+    volatile long double zero = 0.0L, one = 1.0L, result;
+    result = one / zero;   // division by zero
+    result = zero / zero;  // invalid operation
+    result = one / 3.0L;   // inexact
+    (void)result;
+    const uint32_t mxcsr = 0xFFFF;
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+}
+
+// The environment as the main procedure finds it, first thing: the x87
+// control word, the x87 exception flags and MXCSR, in hexadecimal.
+void fp_environment() {
+    uint16_t x87_control, x87_status;
+    uint32_t mxcsr;
+    __asm__ volatile("fnstcw %0" : "=m"(x87_control));
+    __asm__ volatile("fnstsw %0" : "=m"(x87_status));
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04X %X %04X", unsigned(x87_control), unsigned(x87_status & 0x3F), unsigned(mxcsr));
+    write_record(standard_output_unit, standard_output_line, text);
+}
+
 const struct {
     std::string_view name;
     void (*procedure)();
+    void (*before_the_run)() = nullptr;  // what the program does before it starts the run frame
 } cases[] = {
     {"temporary_block_held", temporary_block_held},
     {"block_held_with_records_pending", block_held_with_records_pending},
@@ -167,6 +198,7 @@ const struct {
     {"record_at_limit", record_at_limit},
     {"many_standard_records", many_standard_records},
     {"long_record_on_file", long_record_on_file},
+    {"fp_environment", fp_environment, dirty_fp_environment},
 };
 
 }  // namespace
@@ -174,6 +206,9 @@ const struct {
 int main(int argc, char** argv) {
     if (argc == 2)
         for (const auto& probe : cases)
-            if (probe.name == argv[1]) run_main_procedure(probe.procedure);
+            if (probe.name == argv[1]) {
+                if (probe.before_the_run) probe.before_the_run();
+                run_main_procedure(probe.procedure);
+            }
     return 64;
 }
