@@ -1,7 +1,6 @@
 #include "fatal_error.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "diagnostic.h"
 #include "locus.h"
@@ -34,11 +33,11 @@ void os_error(const char* text) {
     recursion_check();
     // The locus is shown as it stood when the failure arose, but closing the
     // units releases the name it points to: keep a copy. A unit's name is at
-    // most 259 bytes.
+    // most 259 bytes; with no unit there is none, and no pointer to copy from.
     locus_state at = locus;
     char unit_name[max_unit_name];
     const size_t name_length = std::min(at.unit_name.size(), sizeof unit_name);
-    std::memcpy(unit_name, at.unit_name.data(), name_length);
+    std::copy_n(at.unit_name.data(), name_length, unit_name);
     at.unit_name = {unit_name, name_length};
     close_all_units();
     show_locus(at);

@@ -10,12 +10,16 @@ struct source_locus {
     int32_t line;        // the statement's source line
 };
 
+// The views point at text the locus does not own. unit_name lies in the
+// unit's own block, which closing the unit frees: a fatal path that closes the
+// units before it shows the locus must copy the name first. opening_name is
+// the text the open was handed.
 struct locus_state {
     const char* source = nullptr;
     int32_t line = 0;               // 0 while no statement is in progress
     bool has_unit = false;          // the statement has found its unit
     int64_t unit_number = 0;
-    std::string_view unit_name;     // empty for a standard connection
+    std::string_view unit_name;     // empty for a standard connection; null while there is no unit
     std::string_view opening_name;  // the file an open is trying to connect
 };
 

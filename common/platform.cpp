@@ -119,13 +119,11 @@ void platform_set_fp_environment() {
 //   SIGTRAP  TRAP_TRACE                          0x80000004  Single Step
 //            other (int3 gives SI_KERNEL)        0x80000003  Breakpoint
 //
-// A signal that some process sent (signal code <= 0) is no processor fault,
-// and neither is a fault code not listed: these get 0xE0000000 with the
-// signal number in bits 8 to 15 and the signal code's low byte in bits 0 to 7,
-// which the run frame writes as an unknown exception.
+// A fault code not listed gets 0xE0000000 with the signal number in bits 8 to
+// 15 and the signal code's low byte in bits 0 to 7, which the run frame writes
+// as an unknown exception. Signals that a process sent never come here.
 uint32_t platform_fault_code(int signal_number, int signal_code, bool on_stack_guard) {
     const uint32_t unknown = 0xE0000000u | (uint32_t(signal_number & 0xFF) << 8) | uint32_t(signal_code & 0xFF);
-    if (signal_code <= 0) return unknown;
     switch (signal_number) {
     case SIGSEGV: return on_stack_guard ? 0xC00000FDu : 0xC0000005u;
     case SIGBUS: return signal_code == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
@@ -154,7 +152,31 @@ alignas(16) char fault_stack[64 * 1024];
 uintptr_t stack_top = 0;    // near the top of the main thread's stack
 uintptr_t stack_guard = 0;  // lowest address the stack may grow to
 
-void on_fault(int signal_number, siginfo_t* info, void*) {
+// The signal handler is left out of AddressSanitizer's instrumentation:
+// before a call that does not return, it would call into the sanitizer's
+// runtime, which may wait for a lock that the interrupted code holds.
+#define NOT_ADDRESS_SANITIZED __attribute__((no_sanitize("address")))
+
+// A signal that some process sent (kill, sigqueue, tgkill: a signal code of
+// 0 or less) is no processor fault. It takes its default action, as in any
+// program that never asked for it, and nothing of the run frame runs: the
+// interrupted code may be halfway through updating a unit's buffer, and
+// flushing it from here could write a block of the file twice.
+[[noreturn]] NOT_ADDRESS_SANITIZED void take_default_action(int signal_number) {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    raise(signal_number);  // pending while the handler blocks it
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    _exit(128 + signal_number);  // should the signal come back
+}
+
+NOT_ADDRESS_SANITIZED void on_fault(int signal_number, siginfo_t* info, void*) {
+    if (info->si_code <= 0) take_default_action(signal_number);
     // An overflow faults just below the lowest address the stack may reach;
     // a large frame may jump a little further, hence the 1 MiB margin.
     const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);

@@ -44,7 +44,8 @@ void platform_set_fp_environment();
 
 // Processor faults arrive as signals; the handler gets the exception code
 // that platform_fault_code() gives the signal. It runs on its own stack, so
-// that a stack overflow can be reported too.
+// that a stack overflow can be reported too. The same signals sent by a
+// process are no faults: they end the run by the signal, the handler unused.
 void platform_install_fault_handler(void (*handler)(uint32_t code));
 uint32_t platform_fault_code(int signal_number, int signal_code, bool on_stack_guard);
 

@@ -15,6 +15,9 @@ void runtime_start() {
 }
 
 void runtime_stop() {
+    // A unit whose pending bytes cannot be written out here is reported as a
+    // failed write, status 2: a full disk must not end in status 0 with a
+    // file that lacks its last records, or holds none of them.
     if (!close_all_units()) generate_error(1);
 }
 

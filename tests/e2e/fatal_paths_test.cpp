@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <optional>
 
 #include "expected_diagnostics.h"
 #include "support/file_bytes.h"
-#include "platform.h"
 #include "probe_loci.h"
 #include "programs.h"
 #include "support/temp_folder.h"
@@ -27,14 +25,6 @@ struct probe_case {
 
 void PrintTo(const probe_case& c, std::ostream* out) { *out << c.name; }
 
-// What raise() gives the handler: a signal sent by the process itself, no
-// processor fault, so the exception has no name.
-std::string raised_fpe_code() {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", platform_fault_code(SIGFPE, SI_TKILL, false));
-    return hex;
-}
-
 std::string exception_diagnostic(const std::string& name, const std::string& locus_line = "") {
     std::vector<std::string> lines = {"Exception: " + name};
     if (!locus_line.empty()) lines.push_back(locus_line);
@@ -50,6 +40,10 @@ const std::vector<probe_case> probe_cases = {
     // statements wrote is complete.
     {"temporary_block_held", 3, lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"}),
      " done\r\n", " one\r\n two\r\n"},
+    // The internal error flushes and closes nothing: of a unit left open the
+    // file holds only what its first-record cut wrote.
+    {"block_held_with_records_pending", 3,
+     lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"}), "", " one\r\n"},
 
     // Nothing of the second failure is written and no unit is closed: the
     // file holds the one record that its first-record cut wrote out.
@@ -62,8 +56,14 @@ const std::vector<probe_case> probe_cases = {
     // the unit's buffer reach the file.
     {"access_violation", 95, exception_diagnostic("Access Violation", in_progress_on_probe_file), "",
      " one\r\n two\r\n three\r\n"},
+    // A fault while a failure is being reported is still an exception, with
+    // its diagnostic and its status, not a second failure.
+    {"access_violation_while_failing", 95, exception_diagnostic("Access Violation", in_progress_on_probe_file), "",
+     " one\r\n two\r\n three\r\n"},
     {"integer_division", 95, exception_diagnostic("Integer division by zero")},
-    {"raised_fpe", 95, exception_diagnostic("Unknown exception 0x" + raised_fpe_code())},
+    // raise() sends the signal: no processor fault, so it takes its default
+    // action and the handler writes nothing.
+    {"raised_fpe", 128 + SIGFPE, ""},
     // With a known stack limit, so that the guard zone can be told apart.
     {"stack_overflow", 95, exception_diagnostic("Stack overflow"), "", std::nullopt,
      {.stack_limit = 8u << 20}},
@@ -74,6 +74,10 @@ const std::vector<probe_case> probe_cases = {
      runtime_diagnostic("At line " + std::to_string(fault_probe_locus::long_record_line) + " of file fault_probe (Unit 6)",
                         "Writing more data than the record size (RECL)"),
      " before\r\n"},
+    // A run-time error writes out the records pending on the unit.
+    {"record_too_long_on_file", 2,
+     runtime_diagnostic(in_progress_on_probe_file, "Writing more data than the record size (RECL)"), "",
+     " one\r\n two\r\n three\r\n"},
 
     // Refused bytes of standard output wait in its buffer; once a record no
     // longer fits behind them, the refusal is reported.
@@ -92,15 +96,18 @@ TEST_P(fatal_path, writes_its_diagnostic_and_ends_with_its_status) {
     run_options options = c.options;
     options.arguments = {c.name};
     const run_result result = run_program(program_path("fault_probe"), folder.path(), options);
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(exit_status(result), c.status);
     EXPECT_EQ(result.err, c.diagnostic);
     EXPECT_EQ(result.out, c.out);
+    // A run ended by a signal may leave a core dump, which is no file of the
+    // probe's.
+    std::set<std::string> names = folder_names(folder.path());
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("core"); });
     if (c.probe_file) {
-        EXPECT_EQ(folder_names(folder.path()), std::set<std::string>{"probe.txt"});
+        EXPECT_EQ(names, std::set<std::string>{"probe.txt"});
         EXPECT_EQ(read_file(folder / "probe.txt"), *c.probe_file);
     } else {
-        EXPECT_TRUE(folder_names(folder.path()).empty());
+        EXPECT_TRUE(names.empty());
     }
 }
 

@@ -1,6 +1,7 @@
 // Reaches the fatal paths of the run frame that no program reaches by
 // itself. Started as "fault_probe CASE"; each case is one main procedure.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +41,14 @@ void temporary_block_held() {
     temp_alloc(64);  // never released
 }
 
+// The same with the unit left open, two records still pending on it: the
+// end-of-run check ends the run without writing them.
+void block_held_with_records_pending() {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    for (std::string_view text : {"one", "two", "three"}) write_record(1, write_line, text);
+    temp_alloc(64);  // never released
+}
+
 // A failure already being reported: the next fatal path ends the run at once.
 void second_failure(void (*fatal_path)()) {
     open_output_unit(1, "probe.txt", {source, open_line});
@@ -55,6 +64,15 @@ void second_failure(void (*fatal_path)()) {
 
 UNSANITIZED void access_violation() {
     statement_in_progress_on_file();
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+// A fault while a failure is being reported still gets its diagnostic: the
+// exception path does not use the failure flag.
+UNSANITIZED void access_violation_while_failing() {
+    statement_in_progress_on_file();
+    recursion_check();
     volatile int* volatile target = nullptr;
     *target = 1;
 }
@@ -90,6 +108,17 @@ void record_too_long() {
     free(text);
 }
 
+// The same on a file unit with two records pending when the run-time error
+// ends the run.
+void record_too_long_on_file() {
+    statement_in_progress_on_file();
+    constexpr size_t length = 1000000000;
+    char* text = static_cast<char*>(malloc(length));
+    list_write_text(text, length);
+    list_write_end();
+    free(text);
+}
+
 // One blank and 999,999,999 characters: exactly at the limit.
 void record_at_limit() {
     constexpr size_t length = 999999999;
@@ -108,35 +137,68 @@ void many_standard_records() {
     for (int i = 0; i < 200; ++i) write_record(standard_output_unit, standard_output_line, text);
 }
 
-// A record on a file unit whose buffer must grow past 100,000 bytes: what a
-// heap that refuses large blocks stops in the middle of a statement.
+// A record on a file unit whose buffer must grow past 4,000,000 bytes, with
+// two records pending on the unit: what a heap that refuses large blocks
+// stops in the middle of a statement. The record is built from short texts,
+// so that no block but its own buffer is large.
 void long_record_on_file() {
-    open_output_unit(1, "probe.txt", {source, open_line});
-    write_record(1, write_line, "one");
-    static char text[100000];
-    memset(text, 'x', sizeof text);
-    list_write_begin(1, {source, in_progress_line});
-    list_write_text(text, sizeof text);
+    statement_in_progress_on_file();
+    const std::string text(1000, 'x');
+    for (int i = 0; i < 5000; ++i) list_write_text(text.data(), text.size());
     list_write_end();
+}
+
+// Every part of the floating-point environment that the start of a run must
+// put right, set wrong before it: on the x87 53-bit precision and rounding
+// toward zero, and its exception flags raised by masked operations; on SSE
+// flush-to-zero, denormals-are-zero, rounding toward zero and every flag set.
+void dirty_fp_environment() {
+    const uint16_t x87_control = 0x0E7F;
+    __asm__ volatile("fldcw %0" : : "m"(x87_control));
+    volatile long double zero = 0.0L, one = 1.0L, result;
+    result = one / zero;   // division by zero
+    result = zero / zero;  // invalid operation
+    result = one / 3.0L;   // inexact
+    (void)result;
+    const uint32_t mxcsr = 0xFFFF;
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+}
+
+// The environment as the main procedure finds it, first thing: the x87
+// control word, the x87 exception flags and MXCSR, in hexadecimal.
+void fp_environment() {
+    uint16_t x87_control, x87_status;
+    uint32_t mxcsr;
+    __asm__ volatile("fnstcw %0" : "=m"(x87_control));
+    __asm__ volatile("fnstsw %0" : "=m"(x87_status));
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04X %X %04X", unsigned(x87_control), unsigned(x87_status & 0x3F), unsigned(mxcsr));
+    write_record(standard_output_unit, standard_output_line, text);
 }
 
 const struct {
     std::string_view name;
     void (*procedure)();
+    void (*before_the_run)() = nullptr;  // what the program does before it starts the run frame
 } cases[] = {
     {"temporary_block_held", temporary_block_held},
+    {"block_held_with_records_pending", block_held_with_records_pending},
     {"second_runtime_error", [] { second_failure([] { runtime_error("second"); }); }},
     {"second_os_error", [] { second_failure([] { os_error("second"); }); }},
     {"second_internal_error", [] { second_failure([] { internal_error("second"); }); }},
     {"second_generate_error", [] { second_failure([] { generate_error(216); }); }},
     {"access_violation", access_violation},
+    {"access_violation_while_failing", access_violation_while_failing},
     {"integer_division", integer_division},
     {"raised_fpe", raised_fpe},
     {"stack_overflow", stack_overflow},
     {"record_too_long", record_too_long},
+    {"record_too_long_on_file", record_too_long_on_file},
     {"record_at_limit", record_at_limit},
     {"many_standard_records", many_standard_records},
     {"long_record_on_file", long_record_on_file},
+    {"fp_environment", fp_environment, dirty_fp_environment},
 };
 
 }  // namespace
@@ -144,6 +206,9 @@ const struct {
 int main(int argc, char** argv) {
     if (argc == 2)
         for (const auto& probe : cases)
-            if (probe.name == argv[1]) run_main_procedure(probe.procedure);
+            if (probe.name == argv[1]) {
+                if (probe.before_the_run) probe.before_the_run();
+                run_main_procedure(probe.procedure);
+            }
     return 64;
 }

@@ -171,10 +171,17 @@ run_result run_program(const std::string& program, const std::filesystem::path& 
     child_stream streams[2] = {{1, options.stdout_mode}, {2, options.stderr_mode}};
     for (child_stream& stream : streams) prepare(stream);
 
+    // Every signal stays blocked from the fork until the child has put them
+    // all at their default action: one sent in between would meet the test
+    // process's own handlers (a sanitizer's, say) instead.
+    sigset_t every_signal, runner_mask;
+    sigfillset(&every_signal);
+    pthread_sigmask(SIG_SETMASK, &every_signal, &runner_mask);
     const run_clock::time_point started = run_clock::now();
     const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) start_child(program, folder, streams, options, argv.data(), envp.data());
+    pthread_sigmask(SIG_SETMASK, &runner_mask, nullptr);
+    if (child < 0) throw std::runtime_error("fork failed");
 
     for (child_stream& stream : streams)
         if (stream.child_end >= 0) close(stream.child_end);
