@@ -22,6 +22,7 @@ enum class made {
     directory,    // an empty directory bearing the file's name
     read_only,    // a file of old_content, mode 0444
     full_device,  // a symlink to /dev/full
+    old_file,     // a writable file of old_file_bytes, longer than a first record
 };
 
 // What a name in the folder must be after the run.
@@ -55,9 +56,16 @@ struct failure_row {
     std::string out = "";
 };
 
+// A run whose write() calls are refused as by a full disk (write_spy.cpp):
+// "2" the second, "3-" the third and every later one.
+inline run_options write_refused(const std::string& calls) {
+    return {.preload = write_spy_library(), .environment = {{"WRITE_SPY_REFUSE", calls}}};
+}
+
 inline void PrintTo(const failure_row& row, std::ostream* out) { *out << row.name; }
 
 inline const std::string old_content = " old content\r\n";
+inline const std::string old_file_bytes(100, 'x');
 
 inline mode_t mode_bits(const std::filesystem::path& path) {
     struct stat status;
@@ -74,6 +82,7 @@ inline void make_name(const std::filesystem::path& folder, const made_name& m) {
         fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         break;
     case made::full_device: fs::create_symlink("/dev/full", path); break;
+    case made::old_file: write_file(path, old_file_bytes); break;
     }
 }
 
@@ -94,7 +103,7 @@ inline void expect_left(const std::filesystem::path& folder, const std::string& 
     case left::whole: expect_bytes(read_file(path), reference_run(program).files.at(l.name)); break;
     case left::first_bytes: {
         const std::string& good = reference_run(program).files.at(l.name);
-        ASSERT_LT(l.bytes, good.size());
+        ASSERT_LT(l.bytes, good.size());  // 0: the file is empty
         expect_bytes(read_file(path), good.substr(0, l.bytes));
         break;
     }

@@ -22,10 +22,6 @@ run_options write_faulted(int call) {
     return {.preload = write_spy_library(), .environment = {{"WRITE_SPY_FAULT", std::to_string(call)}}};
 }
 
-run_options write_refused(const std::string& calls) {
-    return {.preload = write_spy_library(), .environment = {{"WRITE_SPY_REFUSE", calls}}};
-}
-
 const std::string drawdemo_record_1 = " rand1 =  0.6252618 0.6252618 0.6252618 0.6252618 0.6252618\r\n";
 const std::string drawdemo_record_2 = " rand2 =  0.28006387 0.48096544 0.13854234 0.39345932 0.03178629\r\n";
 const std::string drawdemo_record_3 = " rand3 =  0.9839003 0.6999507 0.27531183 0.6611019 0.8098419\r\n";
