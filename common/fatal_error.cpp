@@ -109,6 +109,9 @@ void handle_fpe(uint32_t exception) {
     }
     diag_write("\n");
     show_locus();
-    close_all_units();
+    // Not close_all_units: a fault often follows a stray store into the
+    // heap's bookkeeping, and releasing a unit's block could then abort the
+    // run before the later units' records are out.
+    close_all_handles();
     platform_exit_now(exit_exception);
 }

@@ -12,9 +12,10 @@ void release_separate_block(file_stream& stream) {
     stream.buffer = nullptr;
 }
 
-// Only a move the platform refuses fails. A device that has no positions,
-// such as /dev/null, takes the move and stays where it is: its bytes go
-// where it takes them, like any stream's.
+// Only a move the platform refuses fails. A stream that only appends moves
+// its handle only after such a refusal: its bytes go out in order, and the
+// handle stands at the first pending byte. So a pipe or a terminal, which
+// refuses every move, is never asked for one.
 bool move_handle(file_stream& stream, int64_t offset) {
     const bool moved = platform_seek(stream.handle, offset) >= 0;
     stream.handle_position = moved ? offset : -1;
@@ -61,17 +62,8 @@ bool stream_write_out(file_stream& stream) {
     return true;
 }
 
-// Neither failure is reported here. Bytes the write-out could not write stay
-// pending and go to their place with a later write-out, which reports if it
-// fails too; a file whose end could not be set keeps its old tail, as a
-// cut that was never made. The end is set behind what really reached the
-// file: at the write position while bytes are still pending it would leave
-// zeros, or old bytes, where those bytes belong.
-void stream_cut(file_stream& stream) {
-    stream_write_out(stream);
-    const int64_t written_end = stream.pending_count > 0 ? stream.pending_offset : stream.write_position;
-    platform_set_end(stream.handle, written_end);
-    move_handle(stream, written_end);
+bool stream_cut(file_stream& stream) {
+    return !stream.positioned || platform_set_end(stream.handle, stream.write_position);
 }
 
 bool stream_flush_release(file_stream& stream) {

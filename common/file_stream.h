@@ -13,6 +13,10 @@ constexpr uint32_t stream_buffer_size = 16384;
 struct file_stream {
     platform_handle handle = -1;
     bool write_through = false;
+    // A regular file, whose end can be set. A pipe, a FIFO, a terminal or
+    // another device has none, nor has a standard stream here: it takes its
+    // bytes in the order written.
+    bool positioned = true;
     char* buffer = nullptr;        // own_buffer, a separate block, or none yet
     size_t buffer_length = 0;
     int64_t buffer_origin = 0;     // file offset of buffer[0]
@@ -35,11 +39,10 @@ void stream_append(file_stream& stream, const char* bytes, size_t count);
 // stay pending.
 bool stream_write_out(file_stream& stream);
 
-// Writes out the pending bytes and cuts the file just behind what reached
-// it: behind every byte appended so far, unless some could not be written.
-// Reports nothing; bytes that could not be written stay pending, and the
-// handle is left at the new end.
-void stream_cut(file_stream& stream);
+// Sets the file's end at the write position, with nothing pending: what the
+// file holds behind it goes before the next appended byte can reach the
+// file. The handle stays where it is. False when the platform refused.
+bool stream_cut(file_stream& stream);
 
 // Writes the pending bytes and releases a separate block; false when the
 // write-out failed, and then the buffer and its pending bytes are kept for

@@ -60,6 +60,7 @@ void connect_standard_units() {
         unit->standard = true;
         unit->stream.handle = connection.handle;
         unit->stream.write_through = true;
+        unit->stream.positioned = false;
         insert_unit(unit);
     }
 }
@@ -94,18 +95,29 @@ void open_output_unit(int64_t number, std::string_view name, source_locus at) {
         free_mem(unit);
         generate_error(1);
     }
+    unit->stream.positioned = platform_has_positions(unit->stream.handle);
     unit->first_record_pending = true;
     insert_unit(unit);
     locus_clear();
 }
 
 void write_unit_record(output_unit& unit, const char* record, size_t length) {
+    // The old content goes before the first byte of the new: at every
+    // instant the file is then either the old file untouched or an exact
+    // prefix of the new one, whenever the run ends. A refused cut ends the
+    // run before the record is appended, with the old file untouched: the
+    // fatal path's close finds nothing pending to write over it.
+    const bool first_record = unit.first_record_pending;
+    if (first_record) {
+        unit.first_record_pending = false;
+        if (!stream_cut(unit.stream)) generate_error(1);
+    }
     stream_append(unit.stream, record, length);
     stream_append(unit.stream, "\r\n", 2);
-    if (unit.first_record_pending) {
-        stream_cut(unit.stream);
-        unit.first_record_pending = false;
-    }
+    // Right after the first record the file holds exactly that record. A
+    // refused write-out here is not reported: its bytes stay pending for the
+    // next write-out, which reports a refusal of its own.
+    if (first_record) stream_write_out(unit.stream);
 }
 
 void close_output_unit(int64_t number, source_locus at) {
@@ -113,15 +125,21 @@ void close_output_unit(int64_t number, source_locus at) {
     if (output_unit* unit = find_unit(number)) {
         locus_set_unit(unit->number, unit->name);
         // A failed write-out here is reported. A file that never fills the
-        // buffer is written out only at the cut, which passes over its
-        // failure, and here: without this report a full disk would end the
-        // run with status 0 and an empty file. The unit stays in the table
+        // buffer is written out only after its first record, which passes
+        // over its failure, and here: without this report a full disk would
+        // end the run with status 0 and an empty file. The unit stays in the table
         // with its pending bytes: the fatal path's own close tries them
         // once more, then releases it.
         if (!stream_flush_release(unit->stream)) generate_error(1);
         release_unit(unit);
     }
     locus_clear();
+}
+
+void close_all_handles() {
+    for (output_unit* unit = unit_table; unit; unit = unit->next) stream_write_out(unit->stream);
+    for (output_unit* unit = unit_table; unit; unit = unit->next)
+        if (!unit->standard) platform_close(unit->stream.handle);
 }
 
 bool close_all_units() {

@@ -36,11 +36,17 @@ void close_output_unit(int64_t number, source_locus at);
 // file could not be written.
 bool close_all_units();
 
+// For a processor fault, after which the heap may be damaged: writes out
+// every unit's pending bytes, then closes every file's handle. Releases no
+// memory and leaves the table as it is; the process must end at once.
+void close_all_handles();
+
 // Puts the standard streams in the table as units 5, 6 and 0.
 void connect_standard_units();
 
 output_unit* find_unit(int64_t number);
 
-// Appends one finished record and its terminator to the unit's file, then
-// makes the first-record cut when it is due.
+// Appends one finished record and its terminator to the unit's file. The
+// first record since the open first cuts the file's old content away, and
+// is written out at once.
 void write_unit_record(output_unit& unit, const char* record, size_t length);

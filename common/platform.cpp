@@ -6,8 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
-#include <sys/resource.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace {
@@ -40,9 +41,24 @@ bool platform_file_is_read_only(const char* name) {
 }
 
 platform_handle platform_open(const char* name, bool read_only) {
-    // Created when missing, never emptied: no O_TRUNC.
-    const int fd = open(name, (read_only ? O_RDONLY : O_RDWR) | O_CREAT | O_CLOEXEC, 0666);
-    return fd >= 0 ? fd : record_error();
+    // Created when missing, never emptied: no O_TRUNC. The open itself must
+    // not wait, and a FIFO is opened for writing only: opened for reading
+    // too, the program would be a reader of its own and the open would
+    // succeed when no other process reads, and the run would then hang once
+    // the FIFO is full. Written only, a FIFO without a reader fails at once.
+    int flags = (read_only ? O_RDONLY : O_RDWR) | O_CREAT;
+    struct stat status;
+    if (!read_only && stat(name, &status) == 0 && S_ISFIFO(status.st_mode)) flags = O_WRONLY;
+    const int fd = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return record_error();
+    // Writes wait again once the file is open.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool platform_has_positions(platform_handle handle) {
+    struct stat status;
+    return fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 int64_t platform_seek(platform_handle handle, int64_t offset) {
@@ -61,6 +77,13 @@ int64_t platform_write(platform_handle handle, const void* bytes, size_t count) 
         const ssize_t taken = write(handle, bytes, count);
         if (taken > 0 || (taken == 0 && count == 0)) return taken;
         if (taken < 0 && errno == EINTR) continue;
+        // A descriptor that another process left non-blocking says "not
+        // now", not "no": wait until it takes bytes. A closed reader then
+        // shows as a refusal of the next write.
+        if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable = {handle, POLLOUT, 0};
+            if (poll(&writable, 1, -1) >= 0 || errno == EINTR) continue;
+        }
         if (taken == 0) errno = EIO;
         return record_error();
     }
@@ -102,7 +125,7 @@ void platform_set_fp_environment() {
 // Signals to exception codes. The names belong to the run frame; this table
 // says which processor fault each signal stands for:
 //
-//   SIGSEGV  in the guard zone below the stack   0xC00000FD  Stack overflow
+//   SIGSEGV  where the stack could not grow       0xC00000FD  Stack overflow
 //            anywhere else                       0xC0000005  Access Violation
 //   SIGBUS   BUS_ADRALN                          0x80000002  Data alignment
 //            other (BUS_ADRERR, BUS_OBJERR)      0xC0000006  Page error
@@ -122,10 +145,10 @@ void platform_set_fp_environment() {
 // A fault code not listed gets 0xE0000000 with the signal number in bits 8 to
 // 15 and the signal code's low byte in bits 0 to 7, which the run frame writes
 // as an unknown exception. Signals that a process sent never come here.
-uint32_t platform_fault_code(int signal_number, int signal_code, bool on_stack_guard) {
+uint32_t platform_fault_code(int signal_number, int signal_code, bool stack_overflow) {
     const uint32_t unknown = 0xE0000000u | (uint32_t(signal_number & 0xFF) << 8) | uint32_t(signal_code & 0xFF);
     switch (signal_number) {
-    case SIGSEGV: return on_stack_guard ? 0xC00000FDu : 0xC0000005u;
+    case SIGSEGV: return stack_overflow ? 0xC00000FDu : 0xC0000005u;
     case SIGBUS: return signal_code == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
     case SIGILL: return signal_code == ILL_PRVOPC || signal_code == ILL_PRVREG ? 0xC0000096u : 0xC000001Du;
     case SIGTRAP: return signal_code == TRAP_TRACE ? 0x80000004u : 0x80000003u;
@@ -145,16 +168,31 @@ uint32_t platform_fault_code(int signal_number, int signal_code, bool on_stack_g
     return unknown;
 }
 
+bool platform_is_stack_overflow(uintptr_t address, uintptr_t stack_pointer, uintptr_t stack_top) {
+    // A stack that cannot grow faults at the stack pointer or just below it
+    // (a call or a push writes 8 bytes below, a leaf function's red zone
+    // reaches 128 bytes below), or above it, inside a frame just made larger
+    // than the room that was left. A stack that can grow takes every such
+    // access without a fault, so one there means it could not, whatever the
+    // limit: a lack of room under `ulimit -s unlimited` as much as the limit.
+    constexpr uintptr_t below = 64 * 1024;
+    return address < stack_top && address + below >= stack_pointer;
+}
+
 namespace {
+
+const int fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
 void (*fault_handler)(uint32_t) = nullptr;
 alignas(16) char fault_stack[64 * 1024];
-uintptr_t stack_top = 0;    // near the top of the main thread's stack
-uintptr_t stack_guard = 0;  // lowest address the stack may grow to
+uintptr_t stack_top = 0;  // near the top of the main thread's stack
 
-// The signal handler is left out of AddressSanitizer's instrumentation:
-// before a call that does not return, it would call into the sanitizer's
-// runtime, which may wait for a lock that the interrupted code holds.
+// The path of a signal sent from outside is left out of AddressSanitizer's
+// instrumentation: before a call that does not return, instrumented code
+// calls into the sanitizer's runtime, which may wait for a lock that the
+// interrupted code holds, and such a signal may land anywhere. handle_fpe,
+// which only a processor fault reaches, is instrumented like the rest of
+// the run frame.
 #define NOT_ADDRESS_SANITIZED __attribute__((no_sanitize("address")))
 
 // A signal that some process sent (kill, sigqueue, tgkill: a signal code of
@@ -172,16 +210,16 @@ uintptr_t stack_guard = 0;  // lowest address the stack may grow to
     sigaddset(&only, signal_number);
     raise(signal_number);  // pending while the handler blocks it
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    _exit(128 + signal_number);  // should the signal come back
+    _exit(128 + signal_number);  // if the default action did not end the process
 }
 
-NOT_ADDRESS_SANITIZED void on_fault(int signal_number, siginfo_t* info, void*) {
+NOT_ADDRESS_SANITIZED void on_fault(int signal_number, siginfo_t* info, void* context) {
     if (info->si_code <= 0) take_default_action(signal_number);
-    // An overflow faults just below the lowest address the stack may reach;
-    // a large frame may jump a little further, hence the 1 MiB margin.
     const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-    const bool on_stack_guard = stack_guard != 0 && address < stack_top && address + (1u << 20) >= stack_guard;
-    fault_handler(platform_fault_code(signal_number, info->si_code, on_stack_guard));
+    const auto* interrupted = static_cast<const ucontext_t*>(context);
+    const auto stack_pointer = uintptr_t(interrupted->uc_mcontext.gregs[REG_RSP]);
+    const bool overflow = signal_number == SIGSEGV && platform_is_stack_overflow(address, stack_pointer, stack_top);
+    fault_handler(platform_fault_code(signal_number, info->si_code, overflow));
 }
 
 }  // namespace
@@ -190,9 +228,6 @@ void platform_install_fault_handler(void (*handler)(uint32_t code)) {
     fault_handler = handler;
     int here = 0;
     stack_top = reinterpret_cast<uintptr_t>(&here);
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < stack_top)
-        stack_guard = stack_top - limit.rlim_cur;
 
     stack_t alternate = {};
     alternate.ss_sp = fault_stack;
@@ -203,7 +238,16 @@ void platform_install_fault_handler(void (*handler)(uint32_t code)) {
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaction(signal_number, &action, nullptr);
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int signal_number : fault_signals) {
+        sigaction(signal_number, &action, nullptr);
+        sigaddset(&faults, signal_number);
+    }
+    // A parent may start the program with these blocked. A fault on a
+    // blocked signal cannot be caught: the system ends the process by it at
+    // once, without a word and with the records still pending.
+    sigprocmask(SIG_UNBLOCK, &faults, nullptr);
 }
 
 void platform_exit(int status) { exit(status); }

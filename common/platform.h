@@ -22,9 +22,13 @@ void platform_start();
 // Files. A failing call records its error for platform_error_text().
 bool platform_file_is_read_only(const char* name);
 platform_handle platform_open(const char* name, bool read_only);  // -1 on failure
+// A regular file: its handle can be moved and its end set. Pipes, FIFOs,
+// terminals and other devices take their bytes in the order written.
+bool platform_has_positions(platform_handle handle);
 int64_t platform_seek(platform_handle handle, int64_t offset);     // from the start; -1 on failure
 bool platform_set_end(platform_handle handle, int64_t length);
-int64_t platform_write(platform_handle handle, const void* bytes, size_t count);  // bytes taken, -1 on failure
+// Bytes taken, -1 on failure; waits while a non-blocking handle takes none.
+int64_t platform_write(platform_handle handle, const void* bytes, size_t count);
 void platform_close(platform_handle handle);
 
 // The system's text for the last recorded error.
@@ -45,9 +49,13 @@ void platform_set_fp_environment();
 // Processor faults arrive as signals; the handler gets the exception code
 // that platform_fault_code() gives the signal. It runs on its own stack, so
 // that a stack overflow can be reported too. The same signals sent by a
-// process are no faults: they end the run by the signal, the handler unused.
+// process are no faults: they end the run by the signal, and the handler is
+// not called.
 void platform_install_fault_handler(void (*handler)(uint32_t code));
-uint32_t platform_fault_code(int signal_number, int signal_code, bool on_stack_guard);
+uint32_t platform_fault_code(int signal_number, int signal_code, bool stack_overflow);
+// Whether a fault at address, with the stack pointer where the fault left
+// it, is the stack running out of room below stack_top.
+bool platform_is_stack_overflow(uintptr_t address, uintptr_t stack_pointer, uintptr_t stack_top);
 
 [[noreturn]] void platform_exit(int status);
 [[noreturn]] void platform_exit_now(int status);  // safe inside a fault handler

@@ -70,7 +70,7 @@ TEST(exception_table, writes_any_other_code_in_hexadecimal) {
 struct fault_case {
     int signal;
     int signal_code;
-    bool on_stack_guard;
+    bool stack_overflow;
     uint32_t code;
 };
 
@@ -104,8 +104,37 @@ const fault_case fault_cases[] = {
 TEST(fault_signal, stands_for_its_exception_code) {
     for (const fault_case& c : fault_cases) {
         SCOPED_TRACE(std::string(sigabbrev_np(c.signal)) + " code " + std::to_string(c.signal_code) +
-                     (c.on_stack_guard ? " in the stack guard" : ""));
-        EXPECT_EQ(platform_fault_code(c.signal, c.signal_code, c.on_stack_guard), c.code);
+                     (c.stack_overflow ? " where the stack could not grow" : ""));
+        EXPECT_EQ(platform_fault_code(c.signal, c.signal_code, c.stack_overflow), c.code);
+    }
+}
+
+// Where a fault lies against the stack pointer that it interrupted tells a
+// stack overflow: at or just below the pointer, or inside a frame just made
+// above it, but not far below it, nor outside the stack.
+struct stack_fault_case {
+    const char* where;
+    intptr_t from_stack_pointer;
+    bool overflow;
+};
+
+const stack_fault_case stack_fault_cases[] = {
+    {"a call's return address", -8, true},
+    {"a leaf function's red zone", -128, true},
+    {"the far end of the room left below", -64 * 1024, true},
+    {"beyond that room", -64 * 1024 - 1, false},
+    {"a heap or null address far below", -(intptr_t(1) << 30), false},
+    {"inside a frame just made", 100000, true},
+    {"above the top of the stack", 1 << 21, false},
+};
+
+TEST(fault_address, tells_a_stack_overflow_from_the_stack_pointer) {
+    const uintptr_t stack_pointer = uintptr_t(1) << 40;
+    const uintptr_t stack_top = stack_pointer + (1 << 20);
+    for (const stack_fault_case& c : stack_fault_cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(platform_is_stack_overflow(stack_pointer + uintptr_t(c.from_stack_pointer), stack_pointer, stack_top),
+                  c.overflow);
     }
 }
 

@@ -109,26 +109,27 @@ void set_file_size_limit(rlim_t bytes) {
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-// The first record's cut under a file-size limit over an old file of 100
-// bytes: the write-out gets 5 bytes in and is refused the rest. The cut
-// leaves exactly those 5 bytes; once the limit is lifted the rest follow
-// them. Exits 0 when both hold, 1 when the cut left other bytes, 2 when the
-// later write-out did.
-[[noreturn]] void cut_under_a_size_limit(const std::string& name) {
+// The cut over an old file of 100 bytes, then a first record under a
+// file-size limit: the old bytes are gone before any new one is written,
+// the write-out gets 5 bytes in and is refused the rest, and once the limit
+// is lifted the rest follow them. Exits 0 when all holds, 1 when the cut
+// left old bytes, 2 when the refused write-out left other bytes than the 5,
+// 3 when the later write-out did.
+[[noreturn]] void cut_then_a_refused_write_out(const std::string& name) {
     write_file(name, std::string(100, 'x'));
     const auto stream = open_stream(name);
+    if (!stream_cut(*stream) || read_file(name) != "") _exit(1);
     set_file_size_limit(5);
     append(*stream, " first");
     append(*stream, "\r\n");
-    stream_cut(*stream);
-    if (read_file(name) != " firs") _exit(1);
+    if (stream_write_out(*stream) || read_file(name) != " firs") _exit(2);
     set_file_size_limit(RLIM_INFINITY);
-    _exit(stream_write_out(*stream) && read_file(name) == " first\r\n" ? 0 : 2);
+    _exit(stream_write_out(*stream) && read_file(name) == " first\r\n" ? 0 : 3);
 }
 
-TEST(FileStreamDeathTest, CutLeavesWhatReachedTheFileAndTheRestFollows) {
+TEST(FileStreamDeathTest, CutEmptiesTheFileAndARefusedWriteOutLeavesAPrefix) {
     temp_folder dir;
-    EXPECT_EXIT(cut_under_a_size_limit((dir / "limited.txt").string()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(cut_then_a_refused_write_out((dir / "limited.txt").string()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ enum class made {
 enum class left {
     whole,          // the file of the normal run, every byte
     first_bytes,    // the first `bytes` bytes of the normal run's file
+    first_record,   // the first record of the normal run's file, CR LF included
+    old_file,       // old_file_bytes, untouched
     old_read_only,  // old_content, mode 0444 still
     empty_folder,   // the directory, still empty
     full_device,    // still the symlink to /dev/full
@@ -56,11 +58,15 @@ struct failure_row {
     std::string out = "";
 };
 
+// A run with the write spy preloaded and these of its settings
+// (write_spy.cpp).
+inline run_options write_spy(std::vector<std::pair<std::string, std::string>> settings) {
+    return {.preload = write_spy_library(), .environment = std::move(settings)};
+}
+
 // A run whose write() calls are refused as by a full disk (write_spy.cpp):
 // "2" the second, "3-" the third and every later one.
-inline run_options write_refused(const std::string& calls) {
-    return {.preload = write_spy_library(), .environment = {{"WRITE_SPY_REFUSE", calls}}};
-}
+inline run_options write_refused(const std::string& calls) { return write_spy({{"WRITE_SPY_REFUSE", calls}}); }
 
 inline void PrintTo(const failure_row& row, std::ostream* out) { *out << row.name; }
 
@@ -107,6 +113,12 @@ inline void expect_left(const std::filesystem::path& folder, const std::string& 
         expect_bytes(read_file(path), good.substr(0, l.bytes));
         break;
     }
+    case left::first_record: {
+        const std::string& good = reference_run(program).files.at(l.name);
+        expect_bytes(read_file(path), good.substr(0, good.find('\n') + 1));
+        break;
+    }
+    case left::old_file: expect_bytes(read_file(path), old_file_bytes); break;
     case left::old_read_only:
         EXPECT_EQ(read_file(path), old_content);
         EXPECT_EQ(mode_bits(path), mode_t(0444));
@@ -126,7 +138,8 @@ inline void expect_failure(const failure_row& row) {
     temp_folder folder;
     for (const made_name& m : row.before) make_name(folder.path(), m);
     const run_result result = run_program(program_path(row.program), folder.path(), row.options);
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+    // A status above 128 is a signal's, as a shell shows it.
+    EXPECT_EQ(result.exited, row.status < 128) << "ended by signal " << result.signal;
     EXPECT_EQ(exit_status(result), row.status);
     EXPECT_EQ(result.err, row.diagnostic);
     EXPECT_EQ(result.out, row.out);

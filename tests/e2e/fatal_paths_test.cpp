@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <optional>
 
 #include "expected_diagnostics.h"
 #include "support/file_bytes.h"
 #include "probe_loci.h"
 #include "programs.h"
+#include "sanitizer_build.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -21,9 +23,16 @@ struct probe_case {
     std::string out = "";
     std::optional<std::string> probe_file = std::nullopt;  // probe.txt afterwards; none: not made
     run_options options = {};
+    std::map<std::string, std::string> other_files = {};  // every other file afterwards
+    std::string variant = "";  // tells apart the rows of one probe case
 };
 
-void PrintTo(const probe_case& c, std::ostream* out) { *out << c.name; }
+std::string row_name(const probe_case& c) { return c.variant.empty() ? c.name : c.name + "_" + c.variant; }
+
+void PrintTo(const probe_case& c, std::ostream* out) { *out << row_name(c); }
+
+// Started as a parent may start it: these fault signals blocked.
+run_options blocking(int signal) { return {.blocked_signals = {signal}}; }
 
 std::string exception_diagnostic(const std::string& name, const std::string& locus_line = "") {
     std::vector<std::string> lines = {"Exception: " + name};
@@ -61,12 +70,36 @@ const std::vector<probe_case> probe_cases = {
     {"access_violation_while_failing", 95, exception_diagnostic("Access Violation", in_progress_on_probe_file), "",
      " one\r\n two\r\n three\r\n"},
     {"integer_division", 95, exception_diagnostic("Integer division by zero")},
+    {"breakpoint", 95, exception_diagnostic("Breakpoint", in_progress_on_probe_file), "", " one\r\n two\r\n three\r\n"},
+    {"illegal_instruction", 95, exception_diagnostic("Illegal instruction")},
+    {"page_error", 95, exception_diagnostic("Page error")},
+
+    // A fault signal that the parent left blocked is a fault all the same:
+    // blocked, the system would end the run by it, silently.
+    {"access_violation", 95, exception_diagnostic("Access Violation", in_progress_on_probe_file), "",
+     " one\r\n two\r\n three\r\n", blocking(SIGSEGV), {}, "blocked"},
+    {"breakpoint", 95, exception_diagnostic("Breakpoint", in_progress_on_probe_file), "", " one\r\n two\r\n three\r\n",
+     blocking(SIGTRAP), {}, "blocked"},
+    {"illegal_instruction", 95, exception_diagnostic("Illegal instruction"), "", std::nullopt, blocking(SIGILL), {},
+     "blocked"},
+    {"integer_division", 95, exception_diagnostic("Integer division by zero"), "", std::nullopt, blocking(SIGFPE), {},
+     "blocked"},
+    {"page_error", 95, exception_diagnostic("Page error"), "", std::nullopt, blocking(SIGBUS), {}, "blocked"},
+
+    // The heap may be damaged: the units are written out and their handles
+    // closed, but no block is released, so unit 2's records come out too.
+    {"fault_after_a_stray_store", 95, exception_diagnostic("Access Violation", in_progress_on_probe_file), "",
+     " one\r\n two\r\n three\r\n", {}, {{"second.txt", " first\r\n second\r\n"}}},
     // raise() sends the signal: no processor fault, so it takes its default
     // action and the handler writes nothing.
     {"raised_fpe", 128 + SIGFPE, ""},
     // With a known stack limit, so that the guard zone can be told apart.
     {"stack_overflow", 95, exception_diagnostic("Stack overflow"), "", std::nullopt,
      {.stack_limit = 8u << 20}},
+    // No stack limit, as after `ulimit -s unlimited`: the stack grows until
+    // the address space runs out (`ulimit -v`), and that is an overflow too.
+    {"stack_overflow", 95, exception_diagnostic("Stack overflow"), "", std::nullopt,
+     {.stack_limit = RLIM_INFINITY, .address_space_limit = 256u << 20}, {}, "unlimited"},
 
     // The record that would pass the limit writes nothing; the one before it
     // is complete.
@@ -92,6 +125,8 @@ class fatal_path : public testing::TestWithParam<probe_case> {};
 
 TEST_P(fatal_path, writes_its_diagnostic_and_ends_with_its_status) {
     const probe_case& c = GetParam();
+    if (sanitizer_build && c.options.address_space_limit)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     temp_folder folder;
     run_options options = c.options;
     options.arguments = {c.name};
@@ -103,16 +138,17 @@ TEST_P(fatal_path, writes_its_diagnostic_and_ends_with_its_status) {
     // probe's.
     std::set<std::string> names = folder_names(folder.path());
     std::erase_if(names, [](const std::string& name) { return name.starts_with("core"); });
-    if (c.probe_file) {
-        EXPECT_EQ(names, std::set<std::string>{"probe.txt"});
-        EXPECT_EQ(read_file(folder / "probe.txt"), *c.probe_file);
-    } else {
-        EXPECT_TRUE(names.empty());
-    }
+    std::map<std::string, std::string> expected = c.other_files;
+    if (c.probe_file) expected["probe.txt"] = *c.probe_file;
+    std::set<std::string> expected_names;
+    for (const auto& [name, bytes] : expected) expected_names.insert(name);
+    EXPECT_EQ(names, expected_names);
+    for (const auto& [name, bytes] : expected)
+        if (names.contains(name)) EXPECT_EQ(read_file(folder / name), bytes) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(each, fatal_path, testing::ValuesIn(probe_cases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return row_name(info.param); });
 
 // With a reader, the same records all arrive.
 TEST(standard_output, takes_records_past_its_buffer_when_read) {

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "fatal_error.h"
 #include "heap_block.h"
@@ -82,6 +85,35 @@ UNSANITIZED void integer_division() {
     volatile int dividend = 7, zero = 0;
     volatile int quotient = dividend / zero;
     (void)quotient;
+}
+
+UNSANITIZED void breakpoint() {
+    statement_in_progress_on_file();
+    __asm__ volatile("int3");
+}
+
+UNSANITIZED void illegal_instruction() { __asm__ volatile("ud2"); }
+
+// A read from a mapped page that lies wholly behind the end of its file.
+UNSANITIZED void page_error() {
+    const int fd = open("mapped.bin", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    unlink("mapped.bin");
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    volatile char value = *static_cast<volatile char*>(page);
+    (void)value;
+}
+
+// Records pending on units 1 and 2, then a stray store over the word that
+// the C library keeps in front of unit 1's block (its size, which it checks
+// when the block is released), then a fault: what follows a store through a
+// wild pointer.
+UNSANITIZED void fault_after_a_stray_store() {
+    open_output_unit(2, "second.txt", {source, open_line});
+    for (std::string_view text : {"first", "second"}) write_record(2, write_line, text);
+    statement_in_progress_on_file();
+    reinterpret_cast<volatile size_t*>(find_unit(1))[-1] = 0;
+    volatile int* volatile target = nullptr;
+    *target = 1;
 }
 
 void raised_fpe() { raise(SIGFPE); }
@@ -191,6 +223,10 @@ const struct {
     {"access_violation", access_violation},
     {"access_violation_while_failing", access_violation_while_failing},
     {"integer_division", integer_division},
+    {"breakpoint", breakpoint},
+    {"illegal_instruction", illegal_instruction},
+    {"page_error", page_error},
+    {"fault_after_a_stray_store", fault_after_a_stray_store},
     {"raised_fpe", raised_fpe},
     {"stack_overflow", stack_overflow},
     {"record_too_long", record_too_long},

@@ -5,6 +5,8 @@
 // works under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "expected_diagnostics.h"
 #include "failure_rows.h"
 #include "programs.h"
@@ -19,7 +21,12 @@ run_options record_buffer_refused() {
 
 // Writes are counted from 1 over every descriptor but standard error.
 run_options write_faulted(int call) {
-    return {.preload = write_spy_library(), .environment = {{"WRITE_SPY_FAULT", std::to_string(call)}}};
+    return write_spy({{"WRITE_SPY_FAULT", std::to_string(call)}});
+}
+
+run_options blocking_segv(run_options options) {
+    options.blocked_signals = {SIGSEGV};
+    return options;
 }
 
 const std::string drawdemo_record_1 = " rand1 =  0.6252618 0.6252618 0.6252618 0.6252618 0.6252618\r\n";
@@ -52,6 +59,21 @@ const std::vector<failure_row> injected_rows = {
     {"diskhits_line_22_fault", "diskhits", {}, write_faulted(3), 95,
      processor_exception_diagnostic("Access Violation", "At line 22 of file diskhits (Unit 6)"), {},
      diskhits_record_1 + characters(diskhits_record_2)},
+    // The same fault in a program that its parent started with SIGSEGV
+    // blocked: it is caught all the same.
+    {"drawdemo_line_16_fault_blocked", "drawdemo", {}, blocking_segv(write_faulted(3)), 95,
+     processor_exception_diagnostic("Access Violation", "At line 16 of file drawdemo (Unit 6)"), {},
+     drawdemo_record_1 + characters(drawdemo_record_2)},
+
+    // A stray store has damaged the heap's bookkeeping of the unit's block
+    // before the fault in bellpile's third write-out, the first to start at
+    // the start of the unit's buffer. The handler writes that buffer out and
+    // releases nothing, so the file keeps the first record and two buffers,
+    // 32,758 bytes.
+    {"bellpile_fault_after_a_stray_store", "bellpile", {},
+     write_spy({{"WRITE_SPY_FAULT", "3"}, {"WRITE_SPY_SCRIBBLE", "1"}}), 95,
+     processor_exception_diagnostic("Access Violation", "At line 18 of file bellpile (Unit 1 \"bellpile.txt\")"),
+     {{"bellpile.txt", left::first_bytes, 32758}}},
 
     // Calls 1 to 24 write the background file, 25 to 47 the beam file, call
     // 47 being the write-out of its close (line 59); every later write is

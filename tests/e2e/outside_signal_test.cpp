@@ -105,7 +105,8 @@ void expect_most_runs_ended_by_the_signal(int ended_by_signal, int runs) {
 class signal_from_outside : public testing::TestWithParam<int> {};
 
 // The corruption this guards against needs the signal to land between a
-// buffer's write and the update of its counters: about one run in ten.
+// buffer's write and the update of its counters. When the handler flushed
+// the units on such a signal, about one run in ten hit that window.
 TEST_P(signal_from_outside, ends_bellpile_by_the_signal_with_its_file_a_prefix_of_the_good_one) {
     constexpr int runs = 20;
     const int ended = runs_ended_by_the_signal("bellpile", {GetParam()}, runs);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +21,7 @@ struct child_stream {
     stream_mode mode;
     int child_end = -1;   // what the child gets on target
     int parent_end = -1;  // what the runner reads, for capture
+    std::string filler;   // what a full pipe held before the child started
 };
 
 void make_pipe(int ends[2]) {
@@ -41,6 +43,19 @@ void prepare(child_stream& stream) {
         close(ends[0]);
         stream.child_end = ends[1];
         break;
+    case stream_mode::full_nonblocking_pipe: {
+        make_pipe(ends);
+        stream.parent_end = ends[0];
+        stream.child_end = ends[1];
+        fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+        const std::string chunk(4096, 'f');
+        for (;;) {
+            const ssize_t taken = write(ends[1], chunk.data(), chunk.size());
+            if (taken <= 0) break;
+            stream.filler.append(chunk, 0, size_t(taken));
+        }
+        break;
+    }
     case stream_mode::null:
         stream.child_end = open("/dev/null", O_WRONLY | O_CLOEXEC);
         break;
@@ -96,16 +111,27 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
         limit.rlim_cur = *options.stack_limit;
         setrlimit(RLIMIT_STACK, &limit);
     }
+    if (options.address_space_limit) {
+        const struct rlimit limit = {*options.address_space_limit, *options.address_space_limit};
+        setrlimit(RLIMIT_AS, &limit);
+    }
     // The program must set up its own signal handling, not inherit ours.
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : options.blocked_signals) sigaddset(&blocked, signal_number);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
     execve(program.c_str(), argv, envp);
     _exit(127);
 }
 
 using run_clock = std::chrono::steady_clock;
+
+// Milliseconds from now until a moment, for poll: 0 when it has come.
+int ms_until(run_clock::time_point moment) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(moment - run_clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
 
 // The signal to send, if any, and when; sent once, at the first moment the
 // runner sees that its time has come.
@@ -115,11 +141,7 @@ struct pending_signal {
     run_clock::time_point due;
 
     // Milliseconds until it is due, for poll; -1 when there is none.
-    int wait_ms() const {
-        if (!send) return -1;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - run_clock::now()).count();
-        return left > 0 ? int(left) : 0;
-    }
+    int wait_ms() const { return send ? ms_until(due) : -1; }
     void send_when_due() {
         if (send && run_clock::now() >= due) {
             kill(child, send->signal);
@@ -128,19 +150,34 @@ struct pending_signal {
     }
 };
 
-void collect(child_stream (&streams)[2], std::string* sinks[2], pending_signal& pending) {
-    pollfd polled[2];
+// Reads every captured stream to its end; a stream is not read before its
+// read_from moment.
+void collect(child_stream (&streams)[2], std::string* sinks[2], const run_clock::time_point (&read_from)[2],
+             pending_signal& pending) {
+    struct reader {
+        int fd;
+        std::string* sink;
+        run_clock::time_point from;
+    } readers[2];
     int count = 0;
-    std::string* polled_sinks[2];
-    for (int i = 0; i < 2; ++i) {
-        if (streams[i].parent_end < 0) continue;
-        polled[count] = {streams[i].parent_end, POLLIN, 0};
-        polled_sinks[count++] = sinks[i];
-    }
+    for (int i = 0; i < 2; ++i)
+        if (streams[i].parent_end >= 0) readers[count++] = {streams[i].parent_end, sinks[i], read_from[i]};
     int open_count = count;
     char chunk[65536];
     while (open_count > 0) {
-        if (poll(polled, nfds_t(count), pending.wait_ms()) < 0) {
+        // A stream whose moment has not come is left out: poll passes over
+        // a negative descriptor.
+        pollfd polled[2];
+        int timeout = pending.wait_ms();
+        for (int i = 0; i < count; ++i) {
+            const bool due = readers[i].fd >= 0 && run_clock::now() >= readers[i].from;
+            polled[i] = {due ? readers[i].fd : -1, POLLIN, 0};
+            if (readers[i].fd >= 0 && !due) {
+                const int wait = ms_until(readers[i].from);
+                timeout = timeout < 0 ? wait : std::min(timeout, wait);
+            }
+        }
+        if (poll(polled, nfds_t(count), timeout) < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("poll failed");
         }
@@ -149,10 +186,10 @@ void collect(child_stream (&streams)[2], std::string* sinks[2], pending_signal& 
             if (polled[i].fd < 0 || polled[i].revents == 0) continue;
             const ssize_t taken = read(polled[i].fd, chunk, sizeof chunk);
             if (taken > 0) {
-                polled_sinks[i]->append(chunk, size_t(taken));
+                readers[i].sink->append(chunk, size_t(taken));
             } else if (taken == 0 || errno != EINTR) {
-                close(polled[i].fd);
-                polled[i].fd = -1;
+                close(readers[i].fd);
+                readers[i].fd = -1;
                 --open_count;
             }
         }
@@ -187,18 +224,29 @@ run_result run_program(const std::string& program, const std::filesystem::path& 
         if (stream.child_end >= 0) close(stream.child_end);
     run_result result;
     std::string* sinks[2] = {&result.out, &result.err};
-    pending_signal pending = {child, options.send, started + (options.send ? options.send->after : std::chrono::microseconds(0))};
-    collect(streams, sinks, pending);
-    // With no stream to read, the runner just waits for the moment. A child
-    // that has ended is a zombie until it is waited for: the signal then
-    // reaches nothing.
-    if (pending.send) {
-        std::this_thread::sleep_until(pending.due);
-        pending.send_when_due();
+    run_clock::time_point read_from[2];
+    for (int i = 0; i < 2; ++i) {
+        sinks[i]->assign(streams[i].filler);
+        const bool late = streams[i].mode == stream_mode::full_nonblocking_pipe;
+        read_from[i] = late ? started + options.drain_after : started;
     }
-
+    pending_signal pending = {child, options.send, started + (options.send ? options.send->after : std::chrono::microseconds(0))};
+    collect(streams, sinks, read_from, pending);
+    // With no stream left to read, the runner waits for the end of the child
+    // or the moment of the signal, whichever comes first. A child that has
+    // ended is a zombie until it is waited for: a signal sent then reaches
+    // nothing.
     int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0)
+    bool ended = false;
+    while (pending.send && !ended) {
+        ended = waitpid(child, &wait_status, WNOHANG) == child;
+        if (!ended) {
+            std::this_thread::sleep_for(std::min<run_clock::duration>(std::chrono::milliseconds(1),
+                                                                      pending.due - run_clock::now()));
+            pending.send_when_due();
+        }
+    }
+    while (!ended && waitpid(child, &wait_status, 0) < 0)
         if (errno != EINTR) throw std::runtime_error("waitpid failed");
     result.exited = WIFEXITED(wait_status);
     if (result.exited) result.status = WEXITSTATUS(wait_status);

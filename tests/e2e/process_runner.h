@@ -20,6 +20,10 @@ enum class stream_mode {
     closed,       // the descriptor is not open when the program starts
     broken_pipe,  // a pipe whose reading end is already closed
     null,         // /dev/null
+    // A non-blocking pipe, already full when the program starts; the runner
+    // starts reading it only after drain_after. What it held before the
+    // program wrote comes first in what is captured.
+    full_nonblocking_pipe,
 };
 
 // A signal that another process sends to the running program.
@@ -34,7 +38,10 @@ struct run_options {
     stream_mode stderr_mode = stream_mode::capture;
     // RLIMIT_FSIZE in the child, in bytes, as `ulimit -f` sets it.
     std::optional<uint64_t> file_size_limit;
-    std::optional<uint64_t> stack_limit;  // RLIMIT_STACK in the child
+    std::optional<uint64_t> stack_limit;  // RLIMIT_STACK in the child (RLIM_INFINITY: unlimited)
+    std::optional<uint64_t> address_space_limit;  // RLIMIT_AS in the child, as `ulimit -v` sets it
+    std::vector<int> blocked_signals;  // blocked when the program starts, as a parent may leave them
+    std::chrono::milliseconds drain_after{0};  // for full_nonblocking_pipe
     std::string preload;                  // LD_PRELOAD, when not empty
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
     std::optional<sent_signal> send;

@@ -189,6 +189,11 @@ const std::vector<failure_row> fatal_rows = {
     {"slopebins_close", "slopebins", {}, {.file_size_limit = 129}, 2,
      runtime_diagnostic("At line 47 of file slopebins (Unit 1 \"slopebins.txt\")", limit_reached),
      {{"slopebins.txt", left::first_bytes, 129}}},
+
+    // beamload keeps three arrays of 16,384 reals on the stack: under
+    // `ulimit -s 100` they do not fit, before anything is opened.
+    {"beamload_stack_limit", "beamload", {}, {.stack_limit = 100 << 10}, 95,
+     lf_lines({"Exception: Stack overflow", no_traceback_line}), {}},
 };
 
 class fatal_failure : public testing::TestWithParam<failure_row> {};

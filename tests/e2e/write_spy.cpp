@@ -1,18 +1,28 @@
 // Preloaded into a program under test, stands between it and the system's
-// write(): logs every call, and refuses or faults the calls a test names.
+// write() and ftruncate(): logs every write, and refuses, faults or
+// interrupts the calls a test names.
 //
-//   WRITE_SPY_LOG=PATH     appends each call to PATH, in order: a line
-//                          "FD REQUESTED TAKEN" (TAKEN -1 when refused), then
-//                          the bytes taken
-//   WRITE_SPY_REFUSE=LIST  refuses calls with ENOSPC, as a full disk would:
-//                          "2" the second, "2,5" two of them, "3-" the third
-//                          and every later one
-//   WRITE_SPY_FAULT=N      call N takes a real access violation inside the
-//                          write, as a faulting driver would
+//   WRITE_SPY_LOG=PATH       appends each write to PATH, in order: a line
+//                            "FD REQUESTED TAKEN" (TAKEN -1 when refused),
+//                            then the bytes taken
+//   WRITE_SPY_REFUSE=LIST    refuses writes with ENOSPC, as a full disk
+//                            would: "2" the second, "2,5" two of them, "3-"
+//                            the third and every later one
+//   WRITE_SPY_FAULT=N        write N takes a real access violation in the
+//                            spy, before the system is called
+//   WRITE_SPY_SCRIBBLE=1     with WRITE_SPY_FAULT: first a stray store over
+//                            the heap's bookkeeping in front of the unit
+//                            whose stream buffer starts at the bytes
+//   WRITE_SPY_SIGNAL=N:SIG   once write N has returned, the process sends
+//                            itself signal SIG, as a Ctrl-C at that instant
+//   WRITE_SPY_REFUSE_CUT=LIST  refuses ftruncate() calls with EIO, counted
+//                            on their own
 //
-// Calls are counted from 1 over the writes to every descriptor but standard
-// error, so that a diagnostic is never counted, refused or faulted.
+// Writes are counted from 1 over every descriptor but standard error, so
+// that a diagnostic is never counted, refused or faulted.
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +31,48 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "output_unit.h"
+
 namespace {
 
+// The calls of one kind that a list names.
+struct call_list {
+    uint64_t from = 0;  // this one and every later one; 0: none
+    uint64_t calls[16] = {};
+    int count = 0;
+
+    void read(const char* text) {
+        while (text && count < 16) {
+            char* end;
+            const uint64_t call = strtoull(text, &end, 10);
+            if (end == text) break;
+            if (*end == '-') {
+                from = call;
+                ++end;
+            } else {
+                calls[count++] = call;
+            }
+            if (*end != ',') break;
+            text = end + 1;
+        }
+    }
+    bool holds(uint64_t call) const {
+        if (from != 0 && call >= from) return true;
+        for (int i = 0; i < count; ++i)
+            if (calls[i] == call) return true;
+        return false;
+    }
+};
+
 int log_fd = -1;
-uint64_t calls = 0;
+uint64_t writes = 0, cuts = 0;
 uint64_t fault_at = 0;
-uint64_t refuse_from = 0;  // 0: none
-uint64_t refused[16];
-int refused_count = 0;
+bool scribble = false;
+uint64_t signal_after = 0;
+int signal_sent = 0;
+// constinit: filled by read_settings, which may run before any dynamic
+// initialisation of this library.
+constinit call_list refused_writes, refused_cuts;
 
 ssize_t raw_write(int fd, const void* bytes, size_t count) {
     return ssize_t(syscall(SYS_write, fd, bytes, count));
@@ -42,11 +86,12 @@ void log_call(int fd, size_t requested, ssize_t taken, const void* bytes) {
     if (taken > 0) raw_write(log_fd, bytes, size_t(taken));
 }
 
-bool is_refused(uint64_t call) {
-    if (refuse_from != 0 && call >= refuse_from) return true;
-    for (int i = 0; i < refused_count; ++i)
-        if (refused[i] == call) return true;
-    return false;
+// The size word that the C library keeps just in front of every block it
+// hands out, here the block of the unit whose own buffer starts at bytes.
+void scribble_over_the_unit_block(const void* bytes) {
+    const size_t buffer_offset = offsetof(output_unit, stream) + offsetof(file_stream, own_buffer);
+    auto* unit_block = static_cast<const char*>(bytes) - buffer_offset;
+    *reinterpret_cast<volatile size_t*>(const_cast<char*>(unit_block) - sizeof(size_t)) = 0;
 }
 
 // Read before the program's main runs. The log goes to a high descriptor, so
@@ -60,21 +105,14 @@ __attribute__((constructor)) void read_settings() {
         }
     }
     if (const char* text = getenv("WRITE_SPY_FAULT")) fault_at = strtoull(text, nullptr, 10);
-    if (const char* text = getenv("WRITE_SPY_REFUSE")) {
-        while (refused_count < 16) {
-            char* end;
-            const uint64_t call = strtoull(text, &end, 10);
-            if (end == text) break;
-            if (*end == '-') {
-                refuse_from = call;
-                ++end;
-            } else {
-                refused[refused_count++] = call;
-            }
-            if (*end != ',') break;
-            text = end + 1;
-        }
+    scribble = getenv("WRITE_SPY_SCRIBBLE") != nullptr;
+    if (const char* text = getenv("WRITE_SPY_SIGNAL")) {
+        char* end;
+        signal_after = strtoull(text, &end, 10);
+        if (*end == ':') signal_sent = int(strtol(end + 1, nullptr, 10));
     }
+    refused_writes.read(getenv("WRITE_SPY_REFUSE"));
+    refused_cuts.read(getenv("WRITE_SPY_REFUSE_CUT"));
 }
 
 }  // namespace
@@ -85,19 +123,32 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
         log_call(fd, count, taken, bytes);
         return taken;
     }
-    const uint64_t call = ++calls;
+    const uint64_t call = ++writes;
     if (call == fault_at) {
+        if (scribble) scribble_over_the_unit_block(bytes);
         // Through a volatile pointer: a store to a constant null pointer
         // would be compiled into a trap instruction instead of a fault.
         volatile int* volatile target = nullptr;
         *target = 1;
     }
-    if (is_refused(call)) {
+    if (refused_writes.holds(call)) {
         log_call(fd, count, -1, bytes);
         errno = ENOSPC;
         return -1;
     }
     const ssize_t taken = raw_write(fd, bytes, count);
     log_call(fd, count, taken, bytes);
+    if (call == signal_after && signal_sent != 0) kill(getpid(), signal_sent);
     return taken;
 }
+
+extern "C" int ftruncate(int fd, off_t length) {
+    if (refused_cuts.holds(++cuts)) {
+        errno = EIO;
+        return -1;
+    }
+    return int(syscall(SYS_ftruncate, fd, length));
+}
+
+// The same call under its large-file name.
+extern "C" int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }

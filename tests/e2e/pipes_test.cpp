@@ -1,0 +1,144 @@
+// Files that have no positions, and a standard output that another process
+// left non-blocking: a file name that leads to a pipe, a FIFO or standard
+// output takes its records in order, whole; a FIFO that nobody reads ends
+// the run at its open instead of hanging it; a full non-blocking standard
+// output is waited for, not given up.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "expected_diagnostics.h"
+#include "programs.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's files in the order it writes them.
+const std::map<std::string, std::vector<std::string>> files_in_order = {
+    {"bellpile", {"bellpile.txt"}},
+    {"beamload", {"beamload_backdata.txt", "beamload_beamdata.txt", "beamload_grid.txt"}},
+    {"slopedraw", {"slopedraw.txt"}},
+    {"slopebins", {"slopebins.txt"}},
+};
+
+class files_on_standard_output : public testing::TestWithParam<std::string> {};
+
+// As `ln -s /dev/stdout slopedraw.txt; slopedraw | wc`: every file's
+// records arrive on the pipe, file after file.
+TEST_P(files_on_standard_output, arrive_whole_and_in_order) {
+    const std::string& program = GetParam();
+    temp_folder folder;
+    std::string expected;
+    for (const std::string& name : files_in_order.at(program)) {
+        fs::create_symlink("/dev/stdout", folder / name);
+        expected += reference_run(program).files.at(name);
+    }
+    const run_result result = run_program(program_path(program), folder.path());
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.size(), expected.size());
+    EXPECT_TRUE(result.out == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(each, files_on_standard_output,
+                         testing::Values("bellpile", "beamload", "slopedraw", "slopebins"),
+                         [](const auto& info) { return info.param; });
+
+// Reads a FIFO from before the program opens it until the program has
+// ended: the FIFO has a reader all along, and every byte is taken.
+class fifo_reader {
+public:
+    explicit fifo_reader(const fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        thread_ = std::thread([this] { read_until_done(); });
+    }
+    ~fifo_reader() {
+        if (thread_.joinable()) finish();
+    }
+    // What the FIFO carried, once the program has ended.
+    const std::string& finish() {
+        done_ = true;
+        thread_.join();
+        close(fd_);
+        return bytes_;
+    }
+
+private:
+    void read_until_done() {
+        char chunk[65536];
+        for (;;) {
+            const bool last_pass = done_;
+            const ssize_t taken = read(fd_, chunk, sizeof chunk);
+            if (taken > 0) {
+                bytes_.append(chunk, size_t(taken));
+            } else if (last_pass) {
+                return;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+    int fd_;
+    std::atomic<bool> done_ = false;
+    std::string bytes_;
+    std::thread thread_;
+};
+
+TEST(file_on_a_fifo, with_a_reader_takes_every_record) {
+    temp_folder folder;
+    ASSERT_EQ(mkfifo((folder / "bellpile.txt").c_str(), 0666), 0);
+    fifo_reader reader(folder / "bellpile.txt");
+    const run_result result = run_program(program_path("bellpile"), folder.path());
+    const std::string& carried = reader.finish();
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(carried.size(), reference_run("bellpile").files.at("bellpile.txt").size());
+    EXPECT_TRUE(carried == reference_run("bellpile").files.at("bellpile.txt"));
+}
+
+// Nobody would ever read what the program writes: it must not wait for a
+// reader, nor fill the FIFO and wait for ever. A run that hangs is killed
+// after ten seconds.
+TEST(file_on_a_fifo, without_a_reader_fails_at_the_open) {
+    temp_folder folder;
+    ASSERT_EQ(mkfifo((folder / "bellpile.txt").c_str(), 0666), 0);
+    const run_result result = run_program(program_path("bellpile"), folder.path(),
+                                          {.send = sent_signal{SIGKILL, std::chrono::seconds(10)}});
+    EXPECT_EQ(exit_status(result), 2);
+    EXPECT_EQ(result.err,
+              runtime_diagnostic("At line 8 of file bellpile file: \"bellpile.txt\"", "No such device or address"));
+    EXPECT_TRUE(fs::is_fifo(folder / "bellpile.txt"));
+}
+
+class nonblocking_standard_output : public testing::TestWithParam<std::string> {};
+
+// A pipe that another process set non-blocking and that is full when the
+// program starts; its reader starts draining it half a second later. Every
+// record arrives behind what the pipe held.
+TEST_P(nonblocking_standard_output, takes_every_record_once_the_pipe_drains) {
+    const std::string& program = GetParam();
+    temp_folder folder;
+    const run_result result =
+        run_program(program_path(program), folder.path(),
+                    {.stdout_mode = stream_mode::full_nonblocking_pipe, .drain_after = std::chrono::milliseconds(500)});
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    ASSERT_GE(result.out.size(), reference_run(program).result.out.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - reference_run(program).result.out.size()),
+              reference_run(program).result.out);
+    EXPECT_EQ(result.out.find_first_not_of('f'), result.out.size() - reference_run(program).result.out.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(each, nonblocking_standard_output, testing::Values("drawdemo", "diskhits"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
