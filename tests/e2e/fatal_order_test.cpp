@@ -1,6 +1,7 @@
 // The order in which each fatal path writes its diagnostic and the records
-// pending on an open unit, read from the write spy's log: a unit with one
-// record cut into its file and two pending when the path fires.
+// pending on an open unit, read from the write spy's log: a unit with its
+// first record written out into its file and two pending when the path
+// fires.
 #include <gtest/gtest.h>
 
 #include "expected_diagnostics.h"

@@ -50,12 +50,12 @@ const std::vector<probe_case> probe_cases = {
     {"temporary_block_held", 3, lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"}),
      " done\r\n", " one\r\n two\r\n"},
     // The internal error flushes and closes nothing: of a unit left open the
-    // file holds only what its first-record cut wrote.
+    // file holds only its first record, which is written out at once.
     {"block_held_with_records_pending", 3,
      lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"}), "", " one\r\n"},
 
     // Nothing of the second failure is written and no unit is closed: the
-    // file holds the one record that its first-record cut wrote out.
+    // file holds the first record, which was written out at once.
     {"second_runtime_error", 4, "", "", " one\r\n"},
     {"second_os_error", 4, "", "", " one\r\n"},
     {"second_internal_error", 4, "", "", " one\r\n"},

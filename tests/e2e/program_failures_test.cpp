@@ -156,7 +156,7 @@ const std::vector<failure_row> fatal_rows = {
      runtime_diagnostic("At line 113 of file beamload (Unit 3 \"beamload_grid.txt\")", read_only_unit),
      {{"beamload_backdata.txt", left::whole}, {"beamload_beamdata.txt", left::whole},
       {"beamload_grid.txt", left::old_read_only}}},
-    // 2,442 bytes never fill the buffer: the first record's cut fails
+    // 2,442 bytes never fill the buffer: the first record's write-out fails
     // silently and the close is the first write-out that can report.
     {"beamload_grid_close", "beamload", {{"beamload_grid.txt", made::full_device}}, {}, 2,
      runtime_diagnostic("At line 116 of file beamload (Unit 3 \"beamload_grid.txt\")", device_full),
