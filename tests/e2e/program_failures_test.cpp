@@ -74,10 +74,10 @@ INSTANTIATE_TEST_SUITE_P(each, longer_old_file,
                                          longer_file_case{"slopedraw", "slopedraw.txt", 10000}),
                          [](const auto& info) { return info.param.program; });
 
-// --- files that are a device with no positions ---------------------------
+// --- files that are a device ----------------------------------------------
 
-// A file linked to /dev/null takes every record like any file: seeking a
-// device that has no positions is no failure.
+// A file linked to /dev/null takes every record like any file: a device has
+// no end to set, and setting none is no failure.
 TEST(files_on_a_device, are_written_like_any_file) {
     for (const std::string program : {"bellpile", "beamload"}) {
         SCOPED_TRACE(program);
