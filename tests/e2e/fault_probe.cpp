@@ -41,6 +41,20 @@ void temporary_block_held() {
     temp_alloc(64);  // never released
 }
 
+// The last statement before the end-of-run check is an open, or a close:
+// each clears the locus when it completes, so the check shows none.
+void block_held_after_open() {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    temp_alloc(64);  // never released
+}
+
+void block_held_after_close() {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    write_record(1, write_line, "one");
+    close_output_unit(1, {source, close_line});
+    temp_alloc(64);  // never released
+}
+
 // The same with the unit left open, two records still pending on it: the
 // end-of-run check ends the run without writing them.
 void block_held_with_records_pending() {
@@ -183,6 +197,8 @@ const struct {
     void (*before_the_run)() = nullptr;  // what the program does before it starts the run frame
 } cases[] = {
     {"temporary_block_held", temporary_block_held},
+    {"block_held_after_open", block_held_after_open},
+    {"block_held_after_close", block_held_after_close},
     {"block_held_with_records_pending", block_held_with_records_pending},
     {"second_runtime_error", [] { second_failure([] { runtime_error("second"); }); }},
     {"second_os_error", [] { second_failure([] { os_error("second"); }); }},
