@@ -62,12 +62,6 @@ inline run_options write_refused(const std::string& calls) {
     return {.preload = write_spy_library(), .environment = {{"WRITE_SPY_REFUSE", calls}}};
 }
 
-// A run whose heap refuses every block of exactly `size` bytes
-// (refuse_alloc.cpp), serving smaller and larger ones.
-inline run_options alloc_refused(size_t size) {
-    return {.preload = refuse_alloc_library(), .environment = {{"REFUSE_ALLOC_SIZE", std::to_string(size)}}};
-}
-
 inline void PrintTo(const failure_row& row, std::ostream* out) { *out << row.name; }
 
 inline const std::string old_content = " old content\r\n";

@@ -1,9 +1,10 @@
-// A heap that refuses a program's temporary block: the memory diagnostic,
-// status 1, and the program's files neither made nor changed, since the
-// block is taken before the first statement.
+// A heap that refuses a program's temporary block, of exactly its size: the
+// memory diagnostic, status 1, and the program's files neither made nor
+// changed, since the block is taken before the first statement.
 #include <gtest/gtest.h>
 
 #include "expected_diagnostics.h"
+#include "heap_block.h"
 #include "support/file_bytes.h"
 #include "probe_loci.h"
 #include "programs.h"
@@ -35,6 +36,15 @@ run_options refusing_from(size_t from, const temp_folder& log_folder) {
     return {.preload = refuse_alloc_library(), .environment = {{"REFUSE_ALLOC_FROM", std::to_string(from)}}};
 }
 
+// Makes the heap refuse a temporary block of exactly `block` bytes: the heap
+// is asked for the block and its header, and a block one byte larger or
+// smaller is served. Under the sanitizers, which cannot refuse one size, every
+// block from the block's last whole MiB up is refused instead.
+run_options refusing_block(size_t block, const temp_folder& log_folder) {
+    if (sanitizer_build) return refusing_from(block, log_folder);
+    return alloc_refused(block + temp_block_overhead);
+}
+
 // A block of 1 MiB or less cannot be refused alone in whole MiB.
 bool can_refuse_alone(size_t block) { return !sanitizer_build || block > mib; }
 
@@ -43,7 +53,8 @@ class memory_refused : public testing::TestWithParam<refusal_case> {};
 TEST_P(memory_refused, ends_with_status_1_and_touches_no_file) {
     const refusal_case& c = GetParam();
     if (!can_refuse_alone(c.block))
-        GTEST_SKIP() << "AddressSanitizer refuses blocks in whole MiB; this one is " << c.block << " bytes";
+        GTEST_SKIP() << "AddressSanitizer refuses only in whole MiB: a block of " << c.block
+                     << " bytes cannot be refused alone there; the normal build refuses exactly it";
     for (const bool files_exist : {false, true}) {
         SCOPED_TRACE(files_exist ? "files there before" : "no files before");
         temp_folder folder, logs;
@@ -51,7 +62,7 @@ TEST_P(memory_refused, ends_with_status_1_and_touches_no_file) {
         if (files_exist)
             for (const std::string& name : c.files) write_file(folder / name, before[name] = " old " + name + "\r\n");
 
-        const run_result result = run_program(program_path(c.program), folder.path(), refusing_from(c.block, logs));
+        const run_result result = run_program(program_path(c.program), folder.path(), refusing_block(c.block, logs));
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, memory_refused_diagnostic());
