@@ -144,6 +144,18 @@ void record_at_limit() {
     free(text);
 }
 
+// One blank and 500,000,000 characters, then one more: the record buffer then
+// holds more than half of the length limit and must grow once more.
+void record_past_half_the_limit() {
+    constexpr size_t length = 500000000;
+    char* text = static_cast<char*>(malloc(length));
+    list_write_begin(standard_output_unit, {source, long_record_line});
+    list_write_text(text, length);
+    list_write_text("x", 1);
+    list_write_end();
+    free(text);
+}
+
 // More than the 16,384 bytes that standard output's buffer can keep pending
 // while its writes are refused.
 void many_standard_records() {
@@ -212,6 +224,7 @@ const struct {
     {"record_too_long", record_too_long},
     {"record_too_long_on_file", record_too_long_on_file},
     {"record_at_limit", record_at_limit},
+    {"record_past_half_the_limit", record_past_half_the_limit},
     {"many_standard_records", many_standard_records},
     {"long_record_on_file", long_record_on_file},
     {"fp_environment", fp_environment, dirty_fp_environment},
