@@ -14,6 +14,8 @@ struct block_header {
     size_t padding;  // keeps the block behind the header 16-byte aligned
 };
 
+static_assert(sizeof(block_header) == temp_block_overhead);
+
 block_header held = {&held, &held, 0, 0};
 
 [[noreturn]] void memory_refused() { os_error("Memory allocation failed"); }

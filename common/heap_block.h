@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// What temp_alloc asks the heap for beyond the size it is given: the header
+// that lists the block.
+constexpr size_t temp_block_overhead = 32;
+
 void* temp_alloc(int32_t size);  // contents undefined
 void temp_free_block(void*& block);
 

@@ -1,8 +1,11 @@
 // The last-chance handler's text for every exception code it names and for
-// codes it does not, and which code each processor fault signal stands for.
+// codes it does not, which code each processor fault signal stands for, and
+// the standard messages of the run-time error codes.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
+#include <string_view>
 
 #include "fatal_error.h"
 #include "platform.h"
@@ -64,6 +67,43 @@ TEST(exception_table, writes_any_other_code_in_hexadecimal) {
         SCOPED_TRACE(exception.name);
         EXPECT_EQ(exception_name(exception.code), nullptr);
         EXPECT_EXIT(handle_fpe(exception.code), testing::ExitedWithCode(95), handler_output(exception.name));
+    }
+}
+
+struct standard_message {
+    int code;
+    const char* message;
+};
+
+// generate_error without a text reports its code's standard message; a code
+// that has none reports "Unknown error code".
+const standard_message standard_messages[] = {
+    {203, "File already opened in another unit"},
+    {206, "Incorrect ACTION specified"},
+    {216, "Writing more data than the record size (RECL)"},
+    {0, "Unknown error code"},
+    {2, "Unknown error code"},
+    {205, "Unknown error code"},
+    {-206, "Unknown error code"},
+};
+
+// The whole of standard error, as a regular expression that matches only it.
+std::string whole_output(const std::string& text) {
+    std::string pattern = "^";
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+    }
+    pattern += '$';
+    return pattern;
+}
+
+TEST(error_code_table, reports_the_standard_message_of_a_code_without_a_text) {
+    for (const standard_message& c : standard_messages) {
+        SCOPED_TRACE(c.code);
+        const std::string diagnostic = "Traceback: not available, the program was built without call tracing\n"
+                                       "Calcon runtime error: " + std::string(c.message) + "\n";
+        EXPECT_EXIT(generate_error(c.code), testing::ExitedWithCode(2), whole_output(diagnostic));
     }
 }
 

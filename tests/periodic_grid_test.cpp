@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -154,6 +155,51 @@ TEST(PeriodicGrid, SumsAtFullPrecisionBeforeTheStore) {
     clear_nodes(grid);
     deposit_particles(grid, position, velocity, 2);
     EXPECT_EQ(grid.neg_flux[0], 1.0f + 0x1p-23f);
+}
+
+// The grid between guard values, every node but those of the last cell
+// marked too: a signalling NaN, which any arithmetic turns quiet and so
+// changes. A write past node 64 lands in the next array's node 0 or behind
+// the grid, and shows as a changed mark even where no sanitizer looks.
+struct guarded_grid {
+    static constexpr uint32_t mark = 0x7FA5A5A5;
+    static constexpr int guards = 4;
+    float before[guards];
+    grid_nodes grid;
+    float after[guards];
+
+    guarded_grid() {
+        const float marked = std::bit_cast<float>(mark);
+        std::ranges::fill(before, marked);
+        std::ranges::fill(after, marked);
+        for (float* nodes : {grid.density, grid.neg_density, grid.neg_flux}) {
+            std::fill_n(nodes, grid_cells - 1, marked);
+            nodes[grid_cells - 1] = nodes[grid_cells] = 0.0f;
+        }
+    }
+
+    // Every mark but those of the last cell's two nodes is still there.
+    void expect_marks_untouched() const {
+        for (int j = 0; j < guards; ++j) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(before[j]), mark) << "guard before the grid, " << j;
+            EXPECT_EQ(std::bit_cast<uint32_t>(after[j]), mark) << "guard behind the grid, " << j;
+        }
+        const struct { const char* name; const float* nodes; } arrays[] = {
+            {"density", grid.density}, {"neg_density", grid.neg_density}, {"neg_flux", grid.neg_flux}};
+        for (const auto& array : arrays)
+            for (int j = 0; j < grid_cells - 1; ++j)
+                EXPECT_EQ(std::bit_cast<uint32_t>(array.nodes[j]), mark) << array.name << " node " << j;
+    }
+};
+static_assert(sizeof(guarded_grid) == sizeof(float) * (2 * guarded_grid::guards + 3 * (grid_cells + 1)),
+              "the guards and the three node arrays lie next to each other");
+
+TEST(PeriodicGrid, PositionSixteenWritesNoNodePastSixtyFour) {
+    guarded_grid guarded;
+    const float x = 16.0f, v = 2.0f;
+    deposit_particles(guarded.grid, &x, &v, 1);
+    guarded.expect_marks_untouched();
+    EXPECT_EQ(guarded.grid.density[64], 1.0f);
 }
 
 TEST(PeriodicGrid, PositionSixteenLandsOnNodeSixtyFourThenNodeZero) {

@@ -138,6 +138,11 @@ inline void expect_failure(const failure_row& row) {
     temp_folder folder;
     for (const made_name& m : row.before) make_name(folder.path(), m);
     const run_result result = run_program(program_path(row.program), folder.path(), row.options);
+    if (!result.not_started.empty()) {
+        if (row.options.unprivileged)
+            GTEST_SKIP() << row.program << " cannot be run as an unprivileged user here: " << result.not_started;
+        FAIL() << row.program << " could not be started: " << result.not_started;
+    }
     // A status above 128 is a signal's, as a shell shows it.
     EXPECT_EQ(result.exited, row.status < 128) << "ended by signal " << result.signal;
     EXPECT_EQ(exit_status(result), row.status);

@@ -44,15 +44,18 @@ std::string exception_diagnostic(const std::string& name, const std::string& loc
 const std::string in_progress_on_probe_file =
     "At line " + std::to_string(fault_probe_locus::in_progress_line) + " of file fault_probe (Unit 1 \"probe.txt\")";
 
+// The end-of-run check, with no statement in progress: no locus line.
+const std::string block_still_held = lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"});
+
 const std::vector<probe_case> probe_cases = {
-    // No statement is in progress at the check, so no locus line; what the
-    // statements wrote is complete.
-    {"temporary_block_held", 3, lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"}),
-     " done\r\n", " one\r\n two\r\n"},
+    // What the statements wrote is complete.
+    {"temporary_block_held", 3, block_still_held, " done\r\n", " one\r\n two\r\n"},
+    // An open and a close clear the locus when they complete.
+    {"block_held_after_open", 3, block_still_held, "", ""},
+    {"block_held_after_close", 3, block_still_held, "", " one\r\n"},
     // The internal error flushes and closes nothing: of a unit left open the
     // file holds only its first record, which is written out at once.
-    {"block_held_with_records_pending", 3,
-     lf_lines({no_traceback_line, "Internal Error: Temporary memory remains allocated"}), "", " one\r\n"},
+    {"block_held_with_records_pending", 3, block_still_held, "", " one\r\n"},
 
     // Nothing of the second failure is written and no unit is closed: the
     // file holds the first record, which was written out at once.

@@ -44,6 +44,20 @@ void temporary_block_held() {
     temp_alloc(64);  // never released
 }
 
+// The last statement before the end-of-run check is an open, or a close:
+// each clears the locus when it completes, so the check shows none.
+void block_held_after_open() {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    temp_alloc(64);  // never released
+}
+
+void block_held_after_close() {
+    open_output_unit(1, "probe.txt", {source, open_line});
+    write_record(1, write_line, "one");
+    close_output_unit(1, {source, close_line});
+    temp_alloc(64);  // never released
+}
+
 // The same with the unit left open, two records still pending on it: the
 // end-of-run check ends the run without writing them.
 void block_held_with_records_pending() {
@@ -162,6 +176,18 @@ void record_at_limit() {
     free(text);
 }
 
+// One blank and 500,000,000 characters, then one more: the record buffer then
+// holds more than half of the length limit and must grow once more.
+void record_past_half_the_limit() {
+    constexpr size_t length = 500000000;
+    char* text = static_cast<char*>(malloc(length));
+    list_write_begin(standard_output_unit, {source, long_record_line});
+    list_write_text(text, length);
+    list_write_text("x", 1);
+    list_write_end();
+    free(text);
+}
+
 // More than the 16,384 bytes that standard output's buffer can keep pending
 // while its writes are refused.
 void many_standard_records() {
@@ -215,6 +241,8 @@ const struct {
     void (*before_the_run)() = nullptr;  // what the program does before it starts the run frame
 } cases[] = {
     {"temporary_block_held", temporary_block_held},
+    {"block_held_after_open", block_held_after_open},
+    {"block_held_after_close", block_held_after_close},
     {"block_held_with_records_pending", block_held_with_records_pending},
     {"second_runtime_error", [] { second_failure([] { runtime_error("second"); }); }},
     {"second_os_error", [] { second_failure([] { os_error("second"); }); }},
@@ -232,6 +260,7 @@ const struct {
     {"record_too_long", record_too_long},
     {"record_too_long_on_file", record_too_long_on_file},
     {"record_at_limit", record_at_limit},
+    {"record_past_half_the_limit", record_past_half_the_limit},
     {"many_standard_records", many_standard_records},
     {"long_record_on_file", long_record_on_file},
     {"fp_environment", fp_environment, dirty_fp_environment},

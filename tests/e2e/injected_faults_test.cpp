@@ -1,23 +1,26 @@
 // The output statements that no fault of the file system reaches: the
-// records of drawdemo and diskhits on standard output, and beamload's close
-// of the beam file. A preloaded library refuses one heap block or one
-// write(), or makes a write() take a real access violation. Neither library
-// works under the sanitizers.
+// records of drawdemo and diskhits on standard output, beamload's close of
+// the beam file, and an open whose unit the heap refuses. A preloaded library
+// refuses one heap block or one write(), or makes a write() take a real
+// access violation. Neither library works under the sanitizers.
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 #include "expected_diagnostics.h"
 #include "failure_rows.h"
+#include "output_unit.h"
 #include "programs.h"
 
 namespace {
 
 // The first record on standard output makes unit 6's record buffer of
 // exactly 2,000 bytes; no other block of the run has that size.
-run_options record_buffer_refused() {
-    return {.preload = refuse_alloc_library(), .environment = {{"REFUSE_ALLOC_SIZE", "2000"}}};
-}
+run_options record_buffer_refused() { return alloc_refused(2000); }
+
+// An open takes one block for the unit and a copy of its name; the standard
+// connections' blocks, made at the start, hold no name.
+run_options unit_refused(std::string_view name) { return alloc_refused(sizeof(output_unit) + name.size() + 1); }
 
 // Writes are counted from 1 over every descriptor but standard error.
 run_options write_faulted(int call) {
@@ -44,6 +47,10 @@ const std::vector<failure_row> injected_rows = {
      memory_refused_diagnostic("At line 15 of file drawdemo (Unit 6)"), {}},
     {"diskhits_line_21_memory", "diskhits", {}, record_buffer_refused(), 1,
      memory_refused_diagnostic("At line 21 of file diskhits (Unit 6)"), {}},
+
+    // The open's locus names the file being opened, which is never made.
+    {"bellpile_line_8_memory", "bellpile", {}, unit_refused("bellpile.txt"), 1,
+     memory_refused_diagnostic("At line 8 of file bellpile file: \"bellpile.txt\""), {}},
 
     // Nothing is allocated or reported in the later statements; a fault
     // inside the write of a record's characters (each record takes two

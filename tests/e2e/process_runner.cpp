@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <thread>
@@ -85,10 +86,38 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return result;
 }
 
-// Only async-signal-safe calls between fork and exec.
+// The steps of starting the child that can fail, as the child reports them.
+enum start_step : int { dropping_privileges, entering_the_folder, starting_the_program };
+const char* const start_step_names[] = {"dropping privileges", "entering the folder", "starting the program"};
+
+struct start_failure {
+    int step;
+    int error;  // errno
+};
+
+constexpr uid_t unprivileged_id = 65534;  // "nobody", and its group
+
+bool drops_privileges(const run_options& options) { return options.unprivileged && geteuid() == 0; }
+
+// Tells the runner through the start pipe why the program could not start.
+[[noreturn]] void start_failed(int start_pipe, start_step step) {
+    const start_failure failure = {step, errno};
+    (void)!write(start_pipe, &failure, sizeof failure);
+    _exit(step == starting_the_program ? 127 : 126);
+}
+
+// Only async-signal-safe calls between fork and exec. The start pipe closes
+// at the exec; before it, the child writes why it could not get there.
 [[noreturn]] void start_child(const std::string& program, const std::filesystem::path& folder,
-                              child_stream (&streams)[2], const run_options& options, char** argv, char** envp) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
+                              child_stream (&streams)[2], const run_options& options, char** argv, char** envp,
+                              int start_pipe) {
+    // The groups before the user: once it is not root, they stay as they
+    // are. The child is the forking thread alone, so the new ids hold for
+    // all of it.
+    if (drops_privileges(options) && (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 ||
+                                      setuid(unprivileged_id) != 0))
+        start_failed(start_pipe, dropping_privileges);
+    if (chdir(folder.c_str()) != 0) start_failed(start_pipe, entering_the_folder);
     const int null_input = open("/dev/null", O_RDONLY);
     if (null_input != 0) {
         dup2(null_input, 0);
@@ -122,7 +151,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     for (int signal_number : options.blocked_signals) sigaddset(&blocked, signal_number);
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     execve(program.c_str(), argv, envp);
-    _exit(127);
+    start_failed(start_pipe, starting_the_program);
 }
 
 using run_clock = std::chrono::steady_clock;
@@ -207,6 +236,16 @@ run_result run_program(const std::string& program, const std::filesystem::path& 
 
     child_stream streams[2] = {{1, options.stdout_mode}, {2, options.stderr_mode}};
     for (child_stream& stream : streams) prepare(stream);
+    int start_pipe[2];
+    make_pipe(start_pipe);
+
+    // The unprivileged user must enter the folder and make files in it; its
+    // own mode comes back after the run.
+    std::optional<std::filesystem::perms> folder_mode;
+    if (drops_privileges(options)) {
+        folder_mode = std::filesystem::status(folder).permissions();
+        std::filesystem::permissions(folder, std::filesystem::perms::all);
+    }
 
     // Every signal stays blocked from the fork until the child has put them
     // all at their default action: one sent in between would meet the test
@@ -216,8 +255,9 @@ run_result run_program(const std::string& program, const std::filesystem::path& 
     pthread_sigmask(SIG_SETMASK, &every_signal, &runner_mask);
     const run_clock::time_point started = run_clock::now();
     const pid_t child = fork();
-    if (child == 0) start_child(program, folder, streams, options, argv.data(), envp.data());
+    if (child == 0) start_child(program, folder, streams, options, argv.data(), envp.data(), start_pipe[1]);
     pthread_sigmask(SIG_SETMASK, &runner_mask, nullptr);
+    close(start_pipe[1]);
     if (child < 0) throw std::runtime_error("fork failed");
 
     for (child_stream& stream : streams)
@@ -251,5 +291,11 @@ run_result run_program(const std::string& program, const std::filesystem::path& 
     result.exited = WIFEXITED(wait_status);
     if (result.exited) result.status = WEXITSTATUS(wait_status);
     if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+    if (folder_mode) std::filesystem::permissions(folder, *folder_mode);
+
+    start_failure failure;
+    if (read(start_pipe[0], &failure, sizeof failure) == ssize_t(sizeof failure))
+        result.not_started = std::string(start_step_names[failure.step]) + ": " + strerror(failure.error);
+    close(start_pipe[0]);
     return result;
 }

@@ -1,7 +1,8 @@
 // Runs one program as a child process in a given folder and collects what it
 // leaves behind on its standard streams, with the ways of starting it that
 // the failure tests need: a closed or broken standard output, a file-size
-// limit, a preloaded library, extra environment, a signal from outside.
+// limit, a preloaded library, extra environment, a signal from outside, an
+// unprivileged user.
 //
 // The child starts as from a user's shell: every signal at its default
 // action and none blocked, whatever the test process has set for itself.
@@ -45,6 +46,11 @@ struct run_options {
     std::string preload;                  // LD_PRELOAD, when not empty
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
     std::optional<sent_signal> send;
+    // As user and group 65534 ("nobody"), with no supplementary groups, when
+    // the runner is root, who may write to any file; a runner that is not
+    // root is unprivileged already and runs the program as itself. The folder
+    // is opened to every user for the run.
+    bool unprivileged = false;
 };
 
 struct run_result {
@@ -53,6 +59,10 @@ struct run_result {
     int signal = 0;       // the signal, when not
     std::string out;      // captured standard output
     std::string err;      // captured standard error
+    // Why the program could not be started (dropping privileges, entering
+    // the folder, or the exec), the status then being 126 or 127; empty when
+    // it was started.
+    std::string not_started;
 };
 
 run_result run_program(const std::string& program, const std::filesystem::path& folder,

@@ -1,7 +1,9 @@
 // The real programs in a hostile world: refused standard output, old files
-// longer than the new ones, read-only files, directories where files should
-// be, a full device and a file-size limit.
+// longer than the new ones, read-only files, also as an unprivileged user,
+// directories where files should be, a full device and a file-size limit.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "expected_diagnostics.h"
 #include "failure_rows.h"
@@ -201,6 +203,23 @@ class fatal_failure : public testing::TestWithParam<failure_row> {};
 TEST_P(fatal_failure, names_its_statement_and_leaves_what_was_written) { expect_failure(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(each, fatal_failure, testing::ValuesIn(fatal_rows),
+                         [](const auto& info) { return info.param.name; });
+
+// The rows of read-only files once more as an unprivileged user. Root may
+// open a file of mode 0444 for writing, so a run as root cannot show that a
+// read-only file is opened for reading only; another user's open for writing
+// fails.
+std::vector<failure_row> read_only_rows_unprivileged() {
+    std::vector<failure_row> rows;
+    for (failure_row row : fatal_rows)
+        if (std::ranges::any_of(row.before, [](const made_name& m) { return m.what == made::read_only; })) {
+            row.options.unprivileged = true;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(unprivileged, fatal_failure, testing::ValuesIn(read_only_rows_unprivileged()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -19,6 +19,10 @@ std::string program_path(std::string_view name) {
 
 std::string refuse_alloc_library() { return E2E_REFUSE_ALLOC_LIBRARY; }
 
+run_options alloc_refused(size_t size) {
+    return {.preload = refuse_alloc_library(), .environment = {{"REFUSE_ALLOC_SIZE", std::to_string(size)}}};
+}
+
 std::string write_spy_library() { return E2E_WRITE_SPY_LIBRARY; }
 
 const program_run& reference_run(const std::string& program) {

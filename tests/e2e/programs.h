@@ -12,6 +12,9 @@
 std::string program_path(std::string_view name);
 // The library that makes the heap refuse large blocks (refuse_alloc.cpp).
 std::string refuse_alloc_library();
+// A run whose heap refuses every block of exactly `size` bytes, serving
+// smaller and larger ones; through that library.
+run_options alloc_refused(size_t size);
 // The library that logs, refuses or faults a program's writes (write_spy.cpp).
 std::string write_spy_library();
 

@@ -1,15 +1,22 @@
 // Preloaded into a program under test, makes the heap refuse blocks as a
-// heap that has run out would: a null pointer and errno ENOMEM.
+// heap that has run out would: a null pointer and errno ENOMEM; and logs the
+// blocks asked for.
 //
 //   REFUSE_ALLOC_FROM=N  refuses every block of N bytes or more
 //   REFUSE_ALLOC_SIZE=N  refuses every block of exactly N bytes, so that one
 //                        chosen block fails while smaller and larger ones
 //                        are served
+//   REFUSE_ALLOC_LOG=PATH  appends a line to PATH for each call, served or
+//                        refused, in order: "malloc N", "calloc N" (N the
+//                        whole size) or "realloc N"
 //
 // Other blocks come from the C library as usual.
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -33,18 +40,57 @@ bool refused(size_t size) {
     return true;
 }
 
+// On a high descriptor, so that the program's own descriptors are numbered as
+// without the log; -1 when there is none.
+int open_log() {
+    const char* path = getenv("REFUSE_ALLOC_LOG");
+    if (!path) return -1;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    const int high = fcntl(fd, F_DUPFD_CLOEXEC, 100);
+    close(fd);
+    return high;
+}
+
+// Formatted by hand and written with the system call itself: nothing here may
+// allocate, and a preloaded write spy must not count the log's writes.
+void log_call(const char* kind, size_t size) {
+    static const int log_fd = open_log();
+    if (log_fd < 0) return;
+    char line[48];
+    size_t length = 0;
+    while (*kind) line[length++] = *kind++;
+    line[length++] = ' ';
+    char digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = char('0' + size % 10);
+        size /= 10;
+    } while (size != 0);
+    while (count > 0) line[length++] = digits[--count];
+    line[length++] = '\n';
+    syscall(SYS_write, log_fd, line, length);
+}
+
 }  // namespace
 
 extern "C" {
 
-void* malloc(size_t size) { return refused(size) ? nullptr : __libc_malloc(size); }
+void* malloc(size_t size) {
+    log_call("malloc", size);
+    return refused(size) ? nullptr : __libc_malloc(size);
+}
 
 void* calloc(size_t count, size_t size) {
     // An overflowing product is left to the C library, which refuses it.
     const size_t total = count * size;
+    log_call("calloc", total);
     if (size != 0 && total / size == count && refused(total)) return nullptr;
     return __libc_calloc(count, size);
 }
 
-void* realloc(void* block, size_t size) { return refused(size) ? nullptr : __libc_realloc(block, size); }
+void* realloc(void* block, size_t size) {
+    log_call("realloc", size);
+    return refused(size) ? nullptr : __libc_realloc(block, size);
+}
 }

@@ -1,7 +1,7 @@
 // The output units through the unit probe: opens without records, a second
-// open of an open name, names at the length limit, a failed open's locus,
-// the first record's cut, units left open, numbers used again, and closed
-// standard descriptors.
+// open of an open name, names that end in white space other than blanks,
+// names at the length limit, a failed open's locus, the first record's cut,
+// units left open, numbers used again, and closed standard descriptors.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -80,6 +80,34 @@ INSTANTIATE_TEST_SUITE_P(each, second_open,
                                          second_open_case{"twice.txt  ", "twice.txt", true},
                                          second_open_case{"twice.txt", "TWICE.txt", false},
                                          second_open_case{"twice.txt", "./twice.txt", false}));
+
+struct file_name_case {
+    std::string given;  // the name the open is handed
+    std::string made;   // the name of the file it makes
+};
+
+void PrintTo(const file_name_case& c, std::ostream* out) { *out << testing::PrintToString(c.given); }
+
+class file_name : public testing::TestWithParam<file_name_case> {};
+
+// Trailing blanks are cut from a name, and nothing else: a tab or another
+// white-space character at its end, or a blank at its start, is part of it.
+TEST_P(file_name, loses_only_its_trailing_blanks) {
+    const file_name_case& c = GetParam();
+    temp_folder folder;
+    expect_normal_end(run_probe(folder, {"write_one", c.given}));
+    EXPECT_EQ(folder_files(folder.path()), (std::map<std::string, std::string>{{c.made, " written\r\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(each, file_name,
+                         testing::Values(file_name_case{"tab.txt\t", "tab.txt\t"},
+                                         file_name_case{"tab.txt\t  ", "tab.txt\t"},
+                                         file_name_case{"tab.txt \t", "tab.txt \t"},
+                                         file_name_case{"cr.txt\r", "cr.txt\r"},
+                                         file_name_case{"lf.txt\n", "lf.txt\n"},
+                                         file_name_case{"vt.txt\v", "vt.txt\v"},
+                                         file_name_case{"ff.txt\f", "ff.txt\f"},
+                                         file_name_case{" lead.txt", " lead.txt"}));
 
 // A name inside a folder, so that the whole name can pass 255 bytes while
 // each part stays a valid file name.

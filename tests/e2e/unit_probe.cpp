@@ -1,6 +1,9 @@
 // Drives the output units through what no program does: opens without
 // records, a second open of an open name, names at the length limit, a run
-// cut short right after a first record. Started as "unit_probe CASE NAME..."
+// cut short right after a first record, records of chosen lengths. Started
+// as "unit_probe CASE NAME...", or "unit_probe records_of_lengths NAME
+// LENGTH..."
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +40,14 @@ void open_twice() {
 void write_one() {
     open_output_unit(1, names.at(0), {source, open_line});
     write_record(1, write_line, "written");
+    close_output_unit(1, {source, close_line});
+}
+
+// One record per length, each a text of that many characters: what the
+// unit's record buffer must grow to hold.
+void records_of_lengths() {
+    open_output_unit(1, names.at(0), {source, open_line});
+    for (size_t i = 1; i < names.size(); ++i) write_record(1, write_line, std::string(std::stoul(std::string(names[i])), 'x'));
     close_output_unit(1, {source, close_line});
 }
 
@@ -87,6 +98,7 @@ const struct {
     {"open_close", open_close},
     {"open_twice", open_twice},
     {"write_one", write_one},
+    {"records_of_lengths", records_of_lengths},
     {"first_record_cut", first_record_cut},
     {"left_open", left_open},
     {"reuse_number", reuse_number},
