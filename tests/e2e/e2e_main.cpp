@@ -1,9 +1,9 @@
 // The end-to-end tests start no run frame: its signal dispositions would pass
 // to every program they start, which must find the world a shell gives it.
-// They read values back from the programs' output in the programs'
-// floating-point environment, though, whatever start-up code set before main
-// (GCC's crtfastmath.o sets flush-to-zero). A program starts afresh at its
-// exec either way.
+// The values they read back from the programs' output they compute with in
+// the programs' floating-point environment, though, whatever start-up code
+// set before main (GCC's crtfastmath.o sets flush-to-zero). That passes to no
+// program: each starts with the default environment at its exec.
 #include <gtest/gtest.h>
 
 #include "platform.h"
