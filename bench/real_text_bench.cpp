@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bell_deviate.h"
+#include "platform.h"
 #include "real_text.h"
 
 namespace {
@@ -55,3 +56,16 @@ void BM_to_chars(benchmark::State& state) {
 BENCHMARK(BM_to_chars)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The values are made and formatted in the programs' floating-point
+// environment: start-up code may have set another before main (GCC's
+// crtfastmath.o sets flush-to-zero), and a thread the library starts takes
+// it from here.
+int main(int argc, char** argv) {
+    platform_set_fp_environment();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

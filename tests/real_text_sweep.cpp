@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform.h"
 #include "real_text.h"
 
 namespace {
@@ -212,6 +213,11 @@ void check(uint32_t bits, tally& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The programs' floating-point environment, before any worker starts
+    // (each takes it from this thread). Start-up code may have set
+    // flush-to-zero before main, as GCC's crtfastmath.o does; the reference
+    // digits of every subnormal would then be wrong.
+    platform_set_fp_environment();
     const uint64_t stride = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1;
     unsigned threads = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : std::thread::hardware_concurrency();
     if (stride == 0) {
