@@ -17,7 +17,7 @@ int main() {
     __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
     if (x87_control == 0x037F && mxcsr == 0x1F80) return 0;
     std::fprintf(stderr,
-                 "start_environment: at main the x87 control word is %04X and MXCSR %04X, not 037F and 1F80.\n"
+                 "start_environment_check: at main the x87 control word is %04X and MXCSR %04X, not 037F and 1F80.\n"
                  "The link added start-up code that changes the floating-point environment: GCC's crtfastmath.o\n"
                  "for -Ofast (or -ffast-math, -funsafe-math-optimizations), crtprec32.o or crtprec64.o for -mpc32\n"
                  "or -mpc64. Take that flag out of CMAKE_CXX_FLAGS, CMAKE_CXX_FLAGS_<CONFIG> and\n"
