@@ -127,9 +127,9 @@ void close_output_unit(int64_t number, source_locus at) {
         // A failed write-out here is reported. A file that never fills the
         // buffer is written out only after its first record, which passes
         // over its failure, and here: without this report a full disk would
-        // end the run with status 0 and an empty file. The unit stays in the table
-        // with its pending bytes: the fatal path's own close tries them
-        // once more, then releases it.
+        // end the run with status 0 and an empty file. The unit stays in the
+        // table with its pending bytes: the fatal path's own close tries
+        // them once more, then releases it.
         if (!stream_flush_release(unit->stream)) generate_error(1);
         release_unit(unit);
     }

@@ -58,12 +58,6 @@ struct failure_row {
     std::string out = "";
 };
 
-// A run with the write spy preloaded and these of its settings
-// (write_spy.cpp).
-inline run_options write_spy(std::vector<std::pair<std::string, std::string>> settings) {
-    return {.preload = write_spy_library(), .environment = std::move(settings)};
-}
-
 // A run whose write() calls are refused as by a full disk (write_spy.cpp):
 // "2" the second, "3-" the third and every later one.
 inline run_options write_refused(const std::string& calls) { return write_spy({{"WRITE_SPY_REFUSE", calls}}); }

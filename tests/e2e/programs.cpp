@@ -25,6 +25,10 @@ run_options alloc_refused(size_t size) {
 
 std::string write_spy_library() { return E2E_WRITE_SPY_LIBRARY; }
 
+run_options write_spy(std::vector<std::pair<std::string, std::string>> settings) {
+    return {.preload = write_spy_library(), .environment = std::move(settings)};
+}
+
 const program_run& reference_run(const std::string& program) {
     static std::map<std::string, program_run> runs;
     auto found = runs.find(program);

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "process_runner.h"
 
@@ -17,6 +19,8 @@ std::string refuse_alloc_library();
 run_options alloc_refused(size_t size);
 // The library that logs, refuses or faults a program's writes (write_spy.cpp).
 std::string write_spy_library();
+// A run with that library preloaded and these of its settings.
+run_options write_spy(std::vector<std::pair<std::string, std::string>> settings);
 
 struct program_run {
     run_result result;
