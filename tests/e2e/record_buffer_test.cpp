@@ -40,7 +40,7 @@ std::vector<size_t> realloc_sizes(const std::vector<heap_call>& calls) {
 }
 
 run_options logging_heap(const temp_folder& logs, run_options options = {}) {
-    options.preload = refuse_alloc_library();
+    options.preload = {refuse_alloc_library()};
     options.environment.emplace_back("REFUSE_ALLOC_LOG", (logs / "heap").string());
     return options;
 }
