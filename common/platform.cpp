@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <poll.h>
 #include <sys/stat.h>
 #include <ucontext.h>
@@ -41,19 +40,20 @@ bool platform_file_is_read_only(const char* name) {
 }
 
 platform_handle platform_open(const char* name, bool read_only) {
-    // Created when missing, never emptied: no O_TRUNC. The open itself must
-    // not wait, and a FIFO is opened for writing only: opened for reading
-    // too, the program would be a reader of its own and the open would
-    // succeed when no other process reads, and the run would then hang once
-    // the FIFO is full. Written only, a FIFO without a reader fails at once.
-    int flags = (read_only ? O_RDONLY : O_RDWR) | O_CREAT;
-    struct stat status;
-    if (!read_only && stat(name, &status) == 0 && S_ISFIFO(status.st_mode)) flags = O_WRONLY;
-    const int fd = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) return record_error();
-    // Writes wait again once the file is open.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    // Created when missing, never emptied: no O_TRUNC. The open waits as any
+    // program's does: a FIFO until a process reads it, a file that another
+    // process holds a lease on until the lease is given up. Written only: a
+    // FIFO opened for reading too would have the program for its reader, and
+    // its records would go nowhere. What the file is, is read from the
+    // descriptor afterwards, never from a look at the name before the open.
+    //
+    // A read-only unit takes no record, so its handle only names the file: a
+    // FIFO is then not opened at all, and nothing waits. A file that is gone
+    // since it was found read-only is created, as for any unit.
+    int fd = -1;
+    if (read_only) fd = open(name, O_PATH | O_CLOEXEC);
+    if (fd < 0 && (!read_only || errno == ENOENT)) fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    return fd >= 0 ? fd : record_error();
 }
 
 bool platform_has_positions(platform_handle handle) {
