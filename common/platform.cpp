@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -168,15 +169,18 @@ uint32_t platform_fault_code(int signal_number, int signal_code, bool stack_over
     return unknown;
 }
 
-bool platform_is_stack_overflow(uintptr_t address, uintptr_t stack_pointer, uintptr_t stack_top) {
-    // A stack that cannot grow faults at the stack pointer or just below it
-    // (a call or a push writes 8 bytes below, a leaf function's red zone
-    // reaches 128 bytes below), or above it, inside a frame just made larger
-    // than the room that was left. A stack that can grow takes every such
-    // access without a fault, so one there means it could not, whatever the
-    // limit: a lack of room under `ulimit -s unlimited` as much as the limit.
+bool platform_is_stack_overflow(uintptr_t address, bool unmapped, uintptr_t stack_pointer, uintptr_t stack_top) {
+    // A stack that cannot grow faults on an address with no mapping, at the
+    // stack pointer or just below it (a call or a push writes 8 bytes below,
+    // a leaf function's red zone reaches 128 bytes below), or above it,
+    // inside a frame just made larger than the room that was left. A stack
+    // that can grow takes every such access without a fault, so one there
+    // means it could not, whatever the limit: a lack of room under `ulimit -s
+    // unlimited` as much as the limit. A fault on a page that is mapped (a
+    // jump into a buffer on the stack, a store to a page made read-only) is
+    // an access violation wherever it lies.
     constexpr uintptr_t below = 64 * 1024;
-    return address < stack_top && address + below >= stack_pointer;
+    return unmapped && address < stack_top && address + below >= stack_pointer;
 }
 
 namespace {
@@ -185,7 +189,10 @@ const int fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
 void (*fault_handler)(uint32_t) = nullptr;
 alignas(16) char fault_stack[64 * 1024];
-uintptr_t stack_top = 0;  // near the top of the main thread's stack
+// Above every frame of the main thread's stack: where the system put the
+// program's name at its start, at the top of that stack. No name there: no
+// bound from above.
+uintptr_t stack_top = UINTPTR_MAX;
 
 // The path of a signal sent from outside is left out of AddressSanitizer's
 // instrumentation: before a call that does not return, instrumented code
@@ -218,7 +225,8 @@ NOT_ADDRESS_SANITIZED void on_fault(int signal_number, siginfo_t* info, void* co
     const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
     const auto* interrupted = static_cast<const ucontext_t*>(context);
     const auto stack_pointer = uintptr_t(interrupted->uc_mcontext.gregs[REG_RSP]);
-    const bool overflow = signal_number == SIGSEGV && platform_is_stack_overflow(address, stack_pointer, stack_top);
+    const bool overflow = signal_number == SIGSEGV &&
+                          platform_is_stack_overflow(address, info->si_code == SEGV_MAPERR, stack_pointer, stack_top);
     fault_handler(platform_fault_code(signal_number, info->si_code, overflow));
 }
 
@@ -226,8 +234,7 @@ NOT_ADDRESS_SANITIZED void on_fault(int signal_number, siginfo_t* info, void* co
 
 void platform_install_fault_handler(void (*handler)(uint32_t code)) {
     fault_handler = handler;
-    int here = 0;
-    stack_top = reinterpret_cast<uintptr_t>(&here);
+    if (const unsigned long name = getauxval(AT_EXECFN)) stack_top = uintptr_t(name);
 
     stack_t alternate = {};
     alternate.ss_sp = fault_stack;
