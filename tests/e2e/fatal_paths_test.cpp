@@ -156,8 +156,11 @@ TEST_P(fatal_path, writes_its_diagnostic_and_ends_with_its_status) {
     std::set<std::string> expected_names;
     for (const auto& [name, bytes] : expected) expected_names.insert(name);
     EXPECT_EQ(names, expected_names);
-    for (const auto& [name, bytes] : expected)
-        if (names.contains(name)) EXPECT_EQ(read_file(folder / name), bytes) << name;
+    for (const auto& [name, bytes] : expected) {
+        if (names.contains(name)) {
+            EXPECT_EQ(read_file(folder / name), bytes) << name;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(each, fatal_path, testing::ValuesIn(probe_cases),
