@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <poll.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -41,19 +41,20 @@ bool platform_file_is_read_only(const char* name) {
 }
 
 platform_handle platform_open(const char* name, bool read_only) {
-    // Created when missing, never emptied: no O_TRUNC. The open itself must
-    // not wait, and a FIFO is opened for writing only: opened for reading
-    // too, the program would be a reader of its own and the open would
-    // succeed when no other process reads, and the run would then hang once
-    // the FIFO is full. Written only, a FIFO without a reader fails at once.
-    int flags = (read_only ? O_RDONLY : O_RDWR) | O_CREAT;
-    struct stat status;
-    if (!read_only && stat(name, &status) == 0 && S_ISFIFO(status.st_mode)) flags = O_WRONLY;
-    const int fd = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) return record_error();
-    // Writes wait again once the file is open.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    // Created when missing, never emptied: no O_TRUNC. The open waits as any
+    // program's does: a FIFO until a process reads it, a file that another
+    // process holds a lease on until the lease is given up. Written only: a
+    // FIFO opened for reading too would have the program for its reader, and
+    // its records would go nowhere. What the file is, is read from the
+    // descriptor afterwards, never from a look at the name before the open.
+    //
+    // A read-only unit takes no record, so its handle only names the file: a
+    // FIFO is then not opened at all, and nothing waits. A file that is gone
+    // since it was found read-only is created, as for any unit.
+    int fd = -1;
+    if (read_only) fd = open(name, O_PATH | O_CLOEXEC);
+    if (fd < 0 && (!read_only || errno == ENOENT)) fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    return fd >= 0 ? fd : record_error();
 }
 
 bool platform_has_positions(platform_handle handle) {
@@ -168,15 +169,18 @@ uint32_t platform_fault_code(int signal_number, int signal_code, bool stack_over
     return unknown;
 }
 
-bool platform_is_stack_overflow(uintptr_t address, uintptr_t stack_pointer, uintptr_t stack_top) {
-    // A stack that cannot grow faults at the stack pointer or just below it
-    // (a call or a push writes 8 bytes below, a leaf function's red zone
-    // reaches 128 bytes below), or above it, inside a frame just made larger
-    // than the room that was left. A stack that can grow takes every such
-    // access without a fault, so one there means it could not, whatever the
-    // limit: a lack of room under `ulimit -s unlimited` as much as the limit.
+bool platform_is_stack_overflow(uintptr_t address, bool unmapped, uintptr_t stack_pointer, uintptr_t stack_top) {
+    // A stack that cannot grow faults on an address with no mapping, at the
+    // stack pointer or just below it (a call or a push writes 8 bytes below,
+    // a leaf function's red zone reaches 128 bytes below), or above it,
+    // inside a frame just made larger than the room that was left. A stack
+    // that can grow takes every such access without a fault, so one there
+    // means it could not, whatever the limit: a lack of room under `ulimit -s
+    // unlimited` as much as the limit. A fault on a page that is mapped (a
+    // jump into a buffer on the stack, a store to a page made read-only) is
+    // an access violation wherever it lies.
     constexpr uintptr_t below = 64 * 1024;
-    return address < stack_top && address + below >= stack_pointer;
+    return unmapped && address < stack_top && address + below >= stack_pointer;
 }
 
 namespace {
@@ -185,7 +189,10 @@ const int fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
 void (*fault_handler)(uint32_t) = nullptr;
 alignas(16) char fault_stack[64 * 1024];
-uintptr_t stack_top = 0;  // near the top of the main thread's stack
+// Above every frame of the main thread's stack: where the system put the
+// program's name at its start, at the top of that stack. No name there: no
+// bound from above.
+uintptr_t stack_top = UINTPTR_MAX;
 
 // The path of a signal sent from outside is left out of AddressSanitizer's
 // instrumentation: before a call that does not return, instrumented code
@@ -218,7 +225,8 @@ NOT_ADDRESS_SANITIZED void on_fault(int signal_number, siginfo_t* info, void* co
     const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
     const auto* interrupted = static_cast<const ucontext_t*>(context);
     const auto stack_pointer = uintptr_t(interrupted->uc_mcontext.gregs[REG_RSP]);
-    const bool overflow = signal_number == SIGSEGV && platform_is_stack_overflow(address, stack_pointer, stack_top);
+    const bool overflow = signal_number == SIGSEGV &&
+                          platform_is_stack_overflow(address, info->si_code == SEGV_MAPERR, stack_pointer, stack_top);
     fault_handler(platform_fault_code(signal_number, info->si_code, overflow));
 }
 
@@ -226,8 +234,7 @@ NOT_ADDRESS_SANITIZED void on_fault(int signal_number, siginfo_t* info, void* co
 
 void platform_install_fault_handler(void (*handler)(uint32_t code)) {
     fault_handler = handler;
-    int here = 0;
-    stack_top = reinterpret_cast<uintptr_t>(&here);
+    if (const unsigned long name = getauxval(AT_EXECFN)) stack_top = uintptr_t(name);
 
     stack_t alternate = {};
     alternate.ss_sp = fault_stack;

@@ -54,8 +54,9 @@ void platform_set_fp_environment();
 void platform_install_fault_handler(void (*handler)(uint32_t code));
 uint32_t platform_fault_code(int signal_number, int signal_code, bool stack_overflow);
 // Whether a fault at address, with the stack pointer where the fault left
-// it, is the stack running out of room below stack_top.
-bool platform_is_stack_overflow(uintptr_t address, uintptr_t stack_pointer, uintptr_t stack_top);
+// it, is the stack running out of room below stack_top; unmapped: the
+// address has no mapping (not a page that refused the access).
+bool platform_is_stack_overflow(uintptr_t address, bool unmapped, uintptr_t stack_pointer, uintptr_t stack_top);
 
 [[noreturn]] void platform_exit(int status);
 [[noreturn]] void platform_exit_now(int status);  // safe inside a fault handler

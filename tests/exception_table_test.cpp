@@ -151,21 +151,26 @@ TEST(fault_signal, stands_for_its_exception_code) {
 
 // Where a fault lies against the stack pointer that it interrupted tells a
 // stack overflow: at or just below the pointer, or inside a frame just made
-// above it, but not far below it, nor outside the stack.
+// above it, but not far below it, nor outside the stack; and only on an
+// address with no mapping, never on a page that refused the access.
 struct stack_fault_case {
     const char* where;
     intptr_t from_stack_pointer;
+    bool unmapped;
     bool overflow;
 };
 
 const stack_fault_case stack_fault_cases[] = {
-    {"a call's return address", -8, true},
-    {"a leaf function's red zone", -128, true},
-    {"the far end of the room left below", -64 * 1024, true},
-    {"beyond that room", -64 * 1024 - 1, false},
-    {"a heap or null address far below", -(intptr_t(1) << 30), false},
-    {"inside a frame just made", 100000, true},
-    {"above the top of the stack", 1 << 21, false},
+    {"a call's return address", -8, true, true},
+    {"a leaf function's red zone", -128, true, true},
+    {"the far end of the room left below", -64 * 1024, true, true},
+    {"beyond that room", -64 * 1024 - 1, true, false},
+    {"a heap or null address far below", -(intptr_t(1) << 30), true, false},
+    {"inside a frame just made", 100000, true, true},
+    {"above the top of the stack", 1 << 21, true, false},
+    {"a mapped page at the stack pointer", 0, false, false},
+    {"a mapped page inside a frame", 4096, false, false},
+    {"a mapped page just below", -8, false, false},
 };
 
 TEST(fault_address, tells_a_stack_overflow_from_the_stack_pointer) {
@@ -173,7 +178,8 @@ TEST(fault_address, tells_a_stack_overflow_from_the_stack_pointer) {
     const uintptr_t stack_top = stack_pointer + (1 << 20);
     for (const stack_fault_case& c : stack_fault_cases) {
         SCOPED_TRACE(c.where);
-        EXPECT_EQ(platform_is_stack_overflow(stack_pointer + uintptr_t(c.from_stack_pointer), stack_pointer, stack_top),
+        EXPECT_EQ(platform_is_stack_overflow(stack_pointer + uintptr_t(c.from_stack_pointer), c.unmapped, stack_pointer,
+                                             stack_top),
                   c.overflow);
     }
 }

@@ -104,6 +104,16 @@ const std::vector<probe_case> probe_cases = {
     {"stack_overflow", 95, exception_diagnostic("Stack overflow"), "", std::nullopt,
      {.stack_limit = RLIM_INFINITY, .address_space_limit = 256u << 20}, {}, "unlimited"},
 
+    // Under AddressSanitizer's use-after-return check the locals of a
+    // function live on the heap: the top of the stack is not taken from one.
+    {"stack_overflow", 95, exception_diagnostic("Stack overflow"), "", std::nullopt,
+     {.stack_limit = 8u << 20, .environment = {asan_options("detect_stack_use_after_return=1")}}, {}, "fake_stack"},
+    // Faults on stack pages that are mapped are no overflow, at any depth.
+    {"call_into_the_stack", 95, exception_diagnostic("Access Violation")},
+    {"call_into_the_stack_deep", 95, exception_diagnostic("Access Violation")},
+    {"store_to_a_read_only_stack_page", 95, exception_diagnostic("Access Violation")},
+    {"store_to_a_read_only_stack_page_deep", 95, exception_diagnostic("Access Violation")},
+
     // The record that would pass the limit writes nothing; the one before it
     // is complete.
     {"record_too_long", 2,
@@ -146,8 +156,11 @@ TEST_P(fatal_path, writes_its_diagnostic_and_ends_with_its_status) {
     std::set<std::string> expected_names;
     for (const auto& [name, bytes] : expected) expected_names.insert(name);
     EXPECT_EQ(names, expected_names);
-    for (const auto& [name, bytes] : expected)
-        if (names.contains(name)) EXPECT_EQ(read_file(folder / name), bytes) << name;
+    for (const auto& [name, bytes] : expected) {
+        if (names.contains(name)) {
+            EXPECT_EQ(read_file(folder / name), bytes) << name;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(each, fatal_path, testing::ValuesIn(probe_cases),

@@ -142,6 +142,31 @@ UNSANITIZED int recurse(int depth) {
 
 void stack_overflow() { recurse(0); }
 
+// Faults on stack pages that are mapped, which are access violations however
+// near the stack pointer they lie: a call into a buffer on the stack, whose
+// pages are not executable, and a store to a stack page made read-only.
+UNSANITIZED void call_into_the_stack() {
+    volatile unsigned char code[16] = {0xC3};  // ret, were it ever run
+    reinterpret_cast<void (*)()>(const_cast<unsigned char*>(code))();
+}
+
+UNSANITIZED void store_to_a_read_only_stack_page() {
+    alignas(4096) volatile char pages[2 * 4096];
+    pages[4096] = 0;
+    mprotect(const_cast<char*>(pages), 4096, PROT_READ);
+    pages[0] = 1;
+}
+
+// The same some 600 KB deeper into the stack.
+UNSANITIZED int at_depth(int depth, void (*fault)()) {
+    volatile char frame[512];
+    frame[0] = char(depth);
+    if (depth == 0) fault();
+    return depth > 0 ? at_depth(depth - 1, fault) + frame[0] : 0;
+}
+
+constexpr int deep = 1000;
+
 // One blank and 1,000,000,000 characters: one past the limit. The text is
 // refused before a byte of it is read.
 void record_too_long() {
@@ -257,6 +282,10 @@ const struct {
     {"fault_after_a_stray_store", fault_after_a_stray_store},
     {"raised_fpe", raised_fpe},
     {"stack_overflow", stack_overflow},
+    {"call_into_the_stack", call_into_the_stack},
+    {"call_into_the_stack_deep", [] { at_depth(deep, call_into_the_stack); }},
+    {"store_to_a_read_only_stack_page", store_to_a_read_only_stack_page},
+    {"store_to_a_read_only_stack_page_deep", [] { at_depth(deep, store_to_a_read_only_stack_page); }},
     {"record_too_long", record_too_long},
     {"record_too_long_on_file", record_too_long_on_file},
     {"record_at_limit", record_at_limit},

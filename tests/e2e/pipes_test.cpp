@@ -1,8 +1,8 @@
 // Files that have no positions, and a standard output that another process
 // left non-blocking: a file name that leads to a pipe, a FIFO or standard
-// output takes its records in order, whole; a FIFO that nobody reads ends
-// the run at its open instead of hanging it; a full non-blocking standard
-// output is waited for, not given up.
+// output takes its records in order, whole; an open of a FIFO waits for its
+// reader, as any program's does, and a signal ends a run that waits; a full
+// non-blocking standard output is waited for, not given up.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-#include "expected_diagnostics.h"
+#include "process_watch.h"
 #include "programs.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -105,19 +105,53 @@ TEST(file_on_a_fifo, with_a_reader_takes_every_record) {
     EXPECT_TRUE(carried == reference_run("bellpile").files.at("bellpile.txt"));
 }
 
-// Nobody would ever read what the program writes: it must not wait for a
-// reader, nor fill the FIFO and wait for ever. A run that hangs is killed
-// after ten seconds.
-TEST(file_on_a_fifo, without_a_reader_fails_at_the_open) {
+class fifo_with_a_late_reader : public testing::TestWithParam<std::string> {};
+
+// As `mkfifo slopedraw.txt; slopedraw & cat slopedraw.txt`: the reader comes
+// once the program waits in its open, and takes every record.
+TEST_P(fifo_with_a_late_reader, takes_every_record) {
+    const std::string& program = GetParam();
+    const std::string name = files_in_order.at(program).front();
     temp_folder folder;
-    ASSERT_EQ(mkfifo((folder / "bellpile.txt").c_str(), 0666), 0);
-    const run_result result = run_program(program_path("bellpile"), folder.path(),
-                                          {.send = sent_signal{SIGKILL, std::chrono::seconds(10)}});
-    EXPECT_EQ(exit_status(result), 2);
-    EXPECT_EQ(result.err,
-              runtime_diagnostic("At line 8 of file bellpile file: \"bellpile.txt\"", "No such device or address"));
-    EXPECT_TRUE(fs::is_fifo(folder / "bellpile.txt"));
+    ASSERT_EQ(mkfifo((folder / name).c_str(), 0666), 0);
+    bool waited = false;
+    std::string carried;
+    const run_result result = run_program(program_path(program), folder.path(), {.meanwhile = [&](pid_t pid) {
+        waited = comes_to_wait_in_an_open(pid);
+        if (waited) carried = read_fifo(folder / name);
+    }});
+    EXPECT_TRUE(waited) << program << " never waited for its reader";
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(carried.size(), reference_run(program).files.at(name).size());
+    EXPECT_TRUE(carried == reference_run(program).files.at(name));
 }
+
+INSTANTIATE_TEST_SUITE_P(each, fifo_with_a_late_reader, testing::Values("bellpile", "slopedraw"),
+                         [](const auto& info) { return info.param; });
+
+class fifo_without_a_reader : public testing::TestWithParam<int> {};
+
+// With no reader the run waits in its open until a Ctrl-C or a kill ends it
+// by the signal: no diagnostic, nothing written, no later file made.
+TEST_P(fifo_without_a_reader, waits_until_a_signal_ends_the_run) {
+    const int signal = GetParam();
+    temp_folder folder;
+    ASSERT_EQ(mkfifo((folder / "beamload_backdata.txt").c_str(), 0666), 0);
+    bool waited = false;
+    const run_result result = run_program(program_path("beamload"), folder.path(), {.meanwhile = [&](pid_t pid) {
+        waited = comes_to_wait_in_an_open(pid);
+        if (waited) kill(pid, signal);
+    }});
+    EXPECT_TRUE(waited) << "beamload never waited for a reader";
+    EXPECT_EQ(exit_status(result), 128 + signal);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(folder_names(folder.path()), std::set<std::string>{"beamload_backdata.txt"});
+    EXPECT_TRUE(fs::is_fifo(folder / "beamload_backdata.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(each, fifo_without_a_reader, testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return sigabbrev_np(info.param); });
 
 class nonblocking_standard_output : public testing::TestWithParam<std::string> {};
 

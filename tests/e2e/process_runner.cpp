@@ -273,7 +273,10 @@ run_result run_program(const std::string& program, const std::filesystem::path& 
         read_from[i] = late ? started + options.drain_after : started;
     }
     pending_signal pending = {child, options.send, started + (options.send ? options.send->after : std::chrono::microseconds(0))};
+    std::thread watcher;
+    if (options.meanwhile) watcher = std::thread(options.meanwhile, child);
     collect(streams, sinks, read_from, pending);
+    if (watcher.joinable()) watcher.join();
     // With no stream left to read, the runner waits for the end of the child
     // or the moment of the signal, whichever comes first. A child that has
     // ended is a zombie until it is waited for: a signal sent then reaches

@@ -11,10 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 enum class stream_mode {
     capture,      // a pipe read by the runner
@@ -46,6 +49,10 @@ struct run_options {
     std::vector<std::string> preload;     // libraries for LD_PRELOAD, in order
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
     std::optional<sent_signal> send;
+    // Runs on a thread of its own while the program runs, given its process
+    // id. The runner reaps the program only once it has returned, so that
+    // the id stays the program's, a zombie's at the worst.
+    std::function<void(pid_t)> meanwhile;
     // As user and group 65534 ("nobody"), with no supplementary groups, when
     // the runner is root, who may write to any file; a runner that is not
     // root is unprivileged already and runs the program as itself. The folder

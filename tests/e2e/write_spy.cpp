@@ -1,6 +1,6 @@
 // Preloaded into a program under test, stands between it and the system's
-// write() and ftruncate(): logs every write, and refuses, faults or
-// interrupts the calls a test names.
+// write(), ftruncate() and open(): logs every write, and refuses, faults or
+// interrupts the calls a test names, or changes a name right before its open.
 //
 //   WRITE_SPY_LOG=PATH       appends each write to PATH, in order: a line
 //                            "FD REQUESTED TAKEN" (TAKEN -1 when refused),
@@ -17,10 +17,16 @@
 //                            itself signal SIG, as a Ctrl-C at that instant
 //   WRITE_SPY_REFUSE_CUT=LIST  refuses ftruncate() calls with EIO, counted
 //                            on their own
+//   WRITE_SPY_BEFORE_OPEN=fifo|gone  right before the first open of a name
+//                            in the working folder (one without a slash),
+//                            makes the name a FIFO instead of what it was,
+//                            or removes it: what another process may do
+//                            between a program's look at a name and its open
 //
 // Writes are counted from 1 over every descriptor but standard error, so
 // that a diagnostic is never counted, refused or faulted.
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -70,6 +77,7 @@ uint64_t fault_at = 0;
 bool scribble = false;
 uint64_t signal_after = 0;
 int signal_sent = 0;
+enum class before_open { nothing, fifo, gone } name_change = before_open::nothing;
 // constinit: filled by read_settings, which may run before any dynamic
 // initialisation of this library.
 constinit call_list refused_writes, refused_cuts;
@@ -113,6 +121,8 @@ __attribute__((constructor)) void read_settings() {
     }
     refused_writes.read(getenv("WRITE_SPY_REFUSE"));
     refused_cuts.read(getenv("WRITE_SPY_REFUSE_CUT"));
+    if (const char* text = getenv("WRITE_SPY_BEFORE_OPEN"))
+        name_change = strcmp(text, "fifo") == 0 ? before_open::fifo : before_open::gone;
 }
 
 }  // namespace
@@ -152,3 +162,22 @@ extern "C" int ftruncate(int fd, off_t length) {
 
 // The same call under its large-file name.
 extern "C" int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
+
+extern "C" int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    if (name_change != before_open::nothing && !strchr(path, '/')) {
+        unlink(path);
+        if (name_change == before_open::fifo) mkfifo(path, 0666);
+        name_change = before_open::nothing;
+    }
+    return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+// The same call under its large-file name.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));

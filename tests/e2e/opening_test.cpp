@@ -1,0 +1,126 @@
+// What an open waits for, and what decides how it opens: a file that another
+// process holds a lease on is opened once the lease is given up, never
+// refused; and the file that the name leads to at the open decides, not what
+// a look just before it saw there. The name is changed in that moment by the
+// preloaded write spy, which does not work under the sanitizers.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "process_watch.h"
+#include "programs.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string old_bytes = " old record\r\n";
+
+// A read lease on a file, held by a process of its own, as a file server
+// holds one, until it is told to give it up. The signal that asks it to give
+// the lease up goes to that process, which keeps the signal blocked: the test
+// process stays as it was.
+class lease_holder {
+public:
+    explicit lease_holder(const fs::path& path) {
+        int ready[2], release[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+        const std::string name = path.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(release[1]);
+            sigset_t io;
+            sigemptyset(&io);
+            sigaddset(&io, SIGIO);
+            sigprocmask(SIG_BLOCK, &io, nullptr);
+            const int fd = open(name.c_str(), O_RDONLY);
+            const int error = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0 : errno;
+            (void)!write(ready[1], &error, sizeof error);
+            char byte;
+            (void)!read(release[0], &byte, 1);  // until told, or the test is gone
+            _exit(0);                           // the lease goes with the file's close
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        if (pid_ < 0 || read(ready[0], &error_, sizeof error_) != ssize_t(sizeof error_)) error_ = ECHILD;
+        close(ready[0]);
+    }
+    ~lease_holder() {
+        give_up();
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    int error() const { return error_; }
+    void give_up() {
+        if (release_ >= 0) close(release_);
+        release_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    int error_ = 0;
+};
+
+// The open waits until the lease is given up, then writes the file whole.
+TEST(leased_file, is_opened_once_the_lease_is_given_up) {
+    temp_folder folder;
+    write_file(folder / "slopedraw.txt", old_bytes);
+    lease_holder holder(folder / "slopedraw.txt");
+    if (holder.error() != 0) GTEST_SKIP() << "no lease can be taken here: " << strerror(holder.error());
+    bool waited = false;
+    const run_result result = run_program(program_path("slopedraw"), folder.path(), {.meanwhile = [&](pid_t pid) {
+        waited = comes_to_wait_in_an_open(pid);
+        holder.give_up();
+    }});
+    EXPECT_TRUE(waited) << "slopedraw never waited for the lease";
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(folder_files(folder.path()) == reference_run("slopedraw").files);
+}
+
+// Another process changes the name between the program's look at it and
+// its open.
+run_options name_changed_before_the_open(const std::string& change) {
+    return write_spy({{"WRITE_SPY_BEFORE_OPEN", change}});
+}
+
+// A file made a FIFO before the open is opened for writing only: the program
+// waits for a reader, who gets every record, and is never its own reader.
+TEST(name_changed_before_the_open, to_a_fifo_is_written_to_its_reader) {
+    temp_folder folder;
+    write_file(folder / "slopedraw.txt", old_bytes);
+    run_options options = name_changed_before_the_open("fifo");
+    bool waited = false;
+    std::string carried;
+    options.meanwhile = [&](pid_t pid) {
+        waited = comes_to_wait_in_an_open(pid);
+        if (waited) carried = read_fifo(folder / "slopedraw.txt");
+    };
+    const run_result result = run_program(program_path("slopedraw"), folder.path(), options);
+    EXPECT_TRUE(waited) << "slopedraw never waited for a reader";
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(carried == reference_run("slopedraw").files.at("slopedraw.txt"));
+    EXPECT_TRUE(fs::is_fifo(folder / "slopedraw.txt"));
+}
+
+// A FIFO removed before the open: the file is created, as a missing one is.
+TEST(name_changed_before_the_open, to_nothing_is_created) {
+    temp_folder folder;
+    ASSERT_EQ(mkfifo((folder / "slopedraw.txt").c_str(), 0666), 0);
+    const run_result result = run_program(program_path("slopedraw"), folder.path(), name_changed_before_the_open("gone"));
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(folder_files(folder.path()) == reference_run("slopedraw").files);
+}
+
+}  // namespace
