@@ -31,14 +31,13 @@ struct heap_call {
 std::vector<heap_call> read_heap_log(const std::filesystem::path& path) {
     std::istringstream lines(std::filesystem::exists(path) ? read_file(path) : std::string());
     std::vector<heap_call> calls;
-    heap_call call;
-    while (lines >> call.kind) {
-        if (call.kind == "free") {
+    for (std::string kind; lines >> kind;) {
+        heap_call call = {kind};
+        if (kind == "free") {
             lines >> call.passed;
-        } else if (call.kind == "realloc") {
+        } else if (kind == "realloc") {
             lines >> call.passed >> call.size >> call.returned;
         } else {
-            call.passed = 0;
             lines >> call.size >> call.returned;
         }
         calls.push_back(call);
