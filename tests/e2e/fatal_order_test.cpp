@@ -18,7 +18,7 @@ using stretch = std::pair<std::string, std::string>;
 struct order_case {
     std::string name;  // the fault probe's case
     std::vector<stretch> writes;
-    std::string preload = "";  // besides the write spy
+    std::vector<std::string> preload = {};  // besides the write spy
     std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
@@ -34,7 +34,7 @@ const std::vector<order_case> order_cases = {
     // The closes come first, so the locus is the one kept from before them.
     {"long_record_on_file",
      {{"file", cut + pending}, {"err", locus_line + memory_refused_diagnostic()}},
-     refuse_alloc_library(),
+     {refuse_alloc_library()},
      {{"REFUSE_ALLOC_FROM", std::to_string(2u << 20 | 1)}}},
     // The locus while the unit still exists, then the closes, then the message.
     {"record_too_long_on_file",
@@ -57,8 +57,8 @@ class fatal_order : public testing::TestWithParam<order_case> {};
 TEST_P(fatal_order, diagnostic_and_pending_records_in_their_order) {
     const order_case& c = GetParam();
     temp_folder folder, logs;
-    run_options options = {.arguments = {c.name}, .environment = c.environment};
-    options.preload = c.preload.empty() ? write_spy_library() : c.preload + ":" + write_spy_library();
+    run_options options = {.arguments = {c.name}, .preload = c.preload, .environment = c.environment};
+    options.preload.push_back(write_spy_library());
     options.environment.emplace_back("WRITE_SPY_LOG", (logs / "writes").string());
     run_program(program_path("fault_probe"), folder.path(), options);
 

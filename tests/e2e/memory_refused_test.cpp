@@ -35,16 +35,17 @@ constexpr int fill_byte = 0xA5;
 // sanitizers a preloaded allocator cannot stand in for the sanitizer's, and
 // AddressSanitizer refuses by itself, in whole MiB: every block above the
 // last whole MiB below `from`. It writes a warning for each refused block,
-// which goes to a log in log_folder instead of the program's standard error.
+// which goes to a log in log_folder instead of the program's standard error;
+// quoted, since its options are split at blanks and colons.
 run_options refusing_from(size_t from, const temp_folder& log_folder, freed_memory freed = freed_memory::kept) {
     const bool fill = freed == freed_memory::filled;
     if (sanitizer_build)
         return {.environment = {asan_options(
                     "allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string((from - 1) / mib) +
-                    ":log_path=" + (log_folder / "asan").string() +
+                    ":log_path='" + (log_folder / "asan").string() + "'" +
                     (fill ? ":max_free_fill_size=" + std::to_string(mib) + ":free_fill_byte=" + std::to_string(fill_byte)
                           : ""))}};
-    run_options options = {.preload = refuse_alloc_library(), .environment = {{"REFUSE_ALLOC_FROM", std::to_string(from)}}};
+    run_options options = {.preload = {refuse_alloc_library()}, .environment = {{"REFUSE_ALLOC_FROM", std::to_string(from)}}};
     if (fill) options.environment.emplace_back("MALLOC_PERTURB_", std::to_string(fill_byte));
     return options;
 }

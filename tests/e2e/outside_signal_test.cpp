@@ -49,10 +49,17 @@ microseconds time_of(const auto& run) {
     return std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
 }
 
-// Runs the program again and again, sending run r signals[r % size] at a
-// moment drawn over the length of a normal run; checks every run and gives
-// the number that the signal ended.
-int runs_ended_by_the_signal(const std::string& program, const std::vector<int>& signals, int runs) {
+// Runs the program again and again, each run sent a signal at a moment drawn
+// over the length of a normal run, until `wanted` runs have ended by the
+// signal, the signals taking turns; checks every run. A run that ends before
+// its signal comes proves nothing and is drawn again: the programs take
+// milliseconds, the length measured holds the runner's own work, and on a
+// busy machine the signal comes late. The bound is counted in runs, never in
+// time: only where fewer than one run in twenty ends by its signal, or a
+// program outlives the signals, does it fail.
+void expect_runs_ended_by_the_signal(const std::string& program, const std::vector<int>& signals) {
+    constexpr int wanted = 20;
+    constexpr int most_runs = 20 * wanted;
     const program_run& good = reference_run(program);
     EXPECT_EQ(exit_status(good.result), 0);
     // The length of a normal run, here and now. On a busy machine one run may
@@ -64,9 +71,9 @@ int runs_ended_by_the_signal(const std::string& program, const std::vector<int>&
     }
     std::mt19937 generator(uint32_t(signals.front()));  // the same draws on every run of the test
     std::uniform_real_distribution<double> fraction(0, 1);
-    int ended_by_signal = 0;
-    for (int run = 0; run < runs; ++run) {
-        const int signal = signals[size_t(run) % signals.size()];
+    int ended_by_signal = 0, runs = 0;
+    for (; ended_by_signal < wanted && runs < most_runs; ++runs) {
+        const int signal = signals[size_t(ended_by_signal) % signals.size()];
         const microseconds after(int64_t(fraction(generator) * double(length.count())));
         SCOPED_TRACE(program + ": " + strsignal(signal) + " after " + std::to_string(after.count()) + " us");
         temp_folder folder;
@@ -94,12 +101,7 @@ int runs_ended_by_the_signal(const std::string& program, const std::vector<int>&
                 << first_difference(bytes, found->second);
         }
     }
-    return ended_by_signal;
-}
-
-// Unless most runs end by the signal, the checks above prove little.
-void expect_most_runs_ended_by_the_signal(int ended_by_signal, int runs) {
-    EXPECT_GT(ended_by_signal, runs / 2) << "only " << ended_by_signal << " of " << runs << " runs ended by the signal";
+    EXPECT_EQ(ended_by_signal, wanted) << "only " << ended_by_signal << " of " << runs << " runs ended by the signal";
 }
 
 class signal_from_outside : public testing::TestWithParam<int> {};
@@ -108,9 +110,7 @@ class signal_from_outside : public testing::TestWithParam<int> {};
 // buffer's write and the update of its counters. When the handler flushed
 // the units on such a signal, about one run in ten hit that window.
 TEST_P(signal_from_outside, ends_bellpile_by_the_signal_with_its_file_a_prefix_of_the_good_one) {
-    constexpr int runs = 20;
-    const int ended = runs_ended_by_the_signal("bellpile", {GetParam()}, runs);
-    expect_most_runs_ended_by_the_signal(ended, runs);
+    expect_runs_ended_by_the_signal("bellpile", {GetParam()});
 }
 
 INSTANTIATE_TEST_SUITE_P(each, signal_from_outside, testing::Values(SIGILL, SIGSEGV, SIGFPE, SIGBUS, SIGTRAP),
@@ -119,9 +119,7 @@ INSTANTIATE_TEST_SUITE_P(each, signal_from_outside, testing::Values(SIGILL, SIGS
 // Three files written in turn: whichever is open when the signal lands,
 // every file on disk is a prefix of its good one.
 TEST(signal_from_outside_beamload, leaves_every_file_a_prefix_of_the_good_one) {
-    constexpr int runs = 20;
-    const int ended = runs_ended_by_the_signal("beamload", {SIGILL, SIGSEGV, SIGFPE, SIGBUS, SIGTRAP}, runs);
-    expect_most_runs_ended_by_the_signal(ended, runs);
+    expect_runs_ended_by_the_signal("beamload", {SIGILL, SIGSEGV, SIGFPE, SIGBUS, SIGTRAP});
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "preload_links.h"
+
 extern char** environ;
 
 namespace {
@@ -67,7 +69,7 @@ void prepare(child_stream& stream) {
 
 std::vector<std::string> child_environment(const run_options& options) {
     std::vector<std::pair<std::string, std::string>> added = options.environment;
-    if (!options.preload.empty()) added.emplace_back("LD_PRELOAD", options.preload);
+    if (!options.preload.empty()) added.emplace_back("LD_PRELOAD", preload_value(options.preload));
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;

@@ -46,7 +46,7 @@ struct run_options {
     std::optional<uint64_t> address_space_limit;  // RLIMIT_AS in the child, as `ulimit -v` sets it
     std::vector<int> blocked_signals;  // blocked when the program starts, as a parent may leave them
     std::chrono::milliseconds drain_after{0};  // for full_nonblocking_pipe
-    std::string preload;                  // LD_PRELOAD, when not empty
+    std::vector<std::string> preload;     // libraries for LD_PRELOAD, in order
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
     std::optional<sent_signal> send;
     // Runs on a thread of its own while the program runs, given its process

@@ -20,13 +20,13 @@ std::string program_path(std::string_view name) {
 std::string refuse_alloc_library() { return E2E_REFUSE_ALLOC_LIBRARY; }
 
 run_options alloc_refused(size_t size) {
-    return {.preload = refuse_alloc_library(), .environment = {{"REFUSE_ALLOC_SIZE", std::to_string(size)}}};
+    return {.preload = {refuse_alloc_library()}, .environment = {{"REFUSE_ALLOC_SIZE", std::to_string(size)}}};
 }
 
 std::string write_spy_library() { return E2E_WRITE_SPY_LIBRARY; }
 
 run_options write_spy(std::vector<std::pair<std::string, std::string>> settings) {
-    return {.preload = write_spy_library(), .environment = std::move(settings)};
+    return {.preload = {write_spy_library()}, .environment = std::move(settings)};
 }
 
 const program_run& reference_run(const std::string& program) {

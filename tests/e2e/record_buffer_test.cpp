@@ -7,6 +7,7 @@
 // under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <sstream>
 
@@ -18,35 +19,63 @@
 
 namespace {
 
+// One call from the log: the block passed (realloc, free), the size asked
+// for (malloc, calloc, realloc) and the block returned, 0 when refused.
 struct heap_call {
-    std::string kind;  // malloc, calloc or realloc
-    size_t size;
+    std::string kind;
+    uintptr_t passed = 0;
+    size_t size = 0;
+    uintptr_t returned = 0;
 };
 
 std::vector<heap_call> read_heap_log(const std::filesystem::path& path) {
     std::istringstream lines(std::filesystem::exists(path) ? read_file(path) : std::string());
     std::vector<heap_call> calls;
-    heap_call call;
-    while (lines >> call.kind >> call.size) calls.push_back(call);
+    for (std::string kind; lines >> kind;) {
+        heap_call call = {kind};
+        if (kind == "free") {
+            lines >> call.passed;
+        } else if (kind == "realloc") {
+            lines >> call.passed >> call.size >> call.returned;
+        } else {
+            lines >> call.size >> call.returned;
+        }
+        calls.push_back(call);
+    }
     return calls;
 }
 
-// The record buffers grow through realloc, and nothing else calls it.
-std::vector<size_t> realloc_sizes(const std::vector<heap_call>& calls) {
+// The sizes that the record buffer took, in order: the first block made with
+// 2,000 bytes, followed by its address through every realloc of it (the last
+// one perhaps refused) up to its free. Any call may make it: link-time
+// optimisation turns realloc(NULL, n) into malloc(n).
+std::vector<size_t> record_buffer_sizes(const std::vector<heap_call>& calls) {
     std::vector<size_t> sizes;
-    for (const heap_call& call : calls)
-        if (call.kind == "realloc") sizes.push_back(call.size);
+    uintptr_t block = 0;
+    for (const heap_call& call : calls) {
+        if (block == 0) {
+            if (call.kind != "free" && call.passed == 0 && call.size == 2000 && call.returned != 0) {
+                sizes.push_back(call.size);
+                block = call.returned;
+            }
+        } else if (call.passed == block) {
+            if (call.kind == "free") break;
+            sizes.push_back(call.size);
+            if (call.returned != 0) block = call.returned;
+        }
+    }
     return sizes;
 }
 
 run_options logging_heap(const temp_folder& logs, run_options options = {}) {
-    options.preload = refuse_alloc_library();
+    options.preload = {refuse_alloc_library()};
     options.environment.emplace_back("REFUSE_ALLOC_LOG", (logs / "heap").string());
     return options;
 }
 
 // Records of one text each, one blank before it: a record of text length n
-// needs n + 1 bytes.
+// needs n + 1 bytes. The first record's text is too short to take a block of
+// its own, so its buffer is the run's first block of 2,000 bytes.
 TEST(record_buffer, doubles_or_grows_straight_to_the_length_needed) {
     const struct { size_t text; std::optional<size_t> grown_to; } records[] = {
         {10, 2000},         // made at the first record
@@ -70,7 +99,7 @@ TEST(record_buffer, doubles_or_grows_straight_to_the_length_needed) {
     const run_result result = run_program(program_path("unit_probe"), folder.path(), options);
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(realloc_sizes(read_heap_log(logs / "heap")), expected_sizes);
+    EXPECT_EQ(record_buffer_sizes(read_heap_log(logs / "heap")), expected_sizes);
     EXPECT_TRUE(read_file(folder / "records.txt") == expected_file);
 }
 
@@ -86,7 +115,7 @@ TEST(record_buffer, grows_to_the_limit_once_it_holds_more_than_half_of_it) {
     EXPECT_EQ(exit_status(result), 1);
     EXPECT_EQ(result.err, memory_refused_diagnostic("At line " + std::to_string(fault_probe_locus::long_record_line) +
                                                     " of file fault_probe (Unit 6)"));
-    EXPECT_EQ(realloc_sizes(read_heap_log(logs / "heap")), (std::vector<size_t>{2000, 500000001, 1000000000}));
+    EXPECT_EQ(record_buffer_sizes(read_heap_log(logs / "heap")), (std::vector<size_t>{2000, 500000001, 1000000000}));
 }
 
 // bellpile's 1,000,000 records, none longer than 17 characters, all go
@@ -99,7 +128,7 @@ TEST(record_buffer, stays_with_the_unit_so_records_cost_no_allocation) {
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(folder_files(folder.path()) == reference_run("bellpile").files);
     const std::vector<heap_call> calls = read_heap_log(logs / "heap");
-    EXPECT_EQ(realloc_sizes(calls), std::vector<size_t>{2000});
+    EXPECT_EQ(record_buffer_sizes(calls), std::vector<size_t>{2000});
     EXPECT_LT(calls.size(), 100u);
 }
 

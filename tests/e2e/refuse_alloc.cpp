@@ -7,13 +7,17 @@
 //                        chosen block fails while smaller and larger ones
 //                        are served
 //   REFUSE_ALLOC_LOG=PATH  appends a line to PATH for each call, served or
-//                        refused, in order: "malloc N", "calloc N" (N the
-//                        whole size) or "realloc N"
+//                        refused, in order, with the blocks passed and
+//                        returned as numbers (0: none, or refused):
+//                        "malloc N BLOCK", "calloc N BLOCK" (N the whole
+//                        size), "realloc OLD N BLOCK" or "free BLOCK"
 //
 // Other blocks come from the C library as usual.
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +26,7 @@ extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* block, size_t size);
+void __libc_free(void* block);
 }
 
 namespace {
@@ -52,45 +57,65 @@ int open_log() {
     return high;
 }
 
-// Formatted by hand and written with the system call itself: nothing here may
-// allocate, and a preloaded write spy must not count the log's writes.
-void log_call(const char* kind, size_t size) {
-    static const int log_fd = open_log();
-    if (log_fd < 0) return;
-    char line[48];
+// One log line, formatted by hand: nothing here may allocate.
+size_t format_line(char* line, const char* kind, std::initializer_list<uintptr_t> numbers) {
     size_t length = 0;
     while (*kind) line[length++] = *kind++;
-    line[length++] = ' ';
-    char digits[24];
-    size_t count = 0;
-    do {
-        digits[count++] = char('0' + size % 10);
-        size /= 10;
-    } while (size != 0);
-    while (count > 0) line[length++] = digits[--count];
+    for (uintptr_t number : numbers) {
+        line[length++] = ' ';
+        char digits[24];
+        size_t count = 0;
+        do {
+            digits[count++] = char('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        while (count > 0) line[length++] = digits[--count];
+    }
     line[length++] = '\n';
-    syscall(SYS_write, log_fd, line, length);
+    return length;
 }
+
+// Written with the system call itself, so that a preloaded write spy does not
+// count the log's writes. The caller sees the errno of its own call.
+void log_call(const char* kind, std::initializer_list<uintptr_t> numbers) {
+    const int call_error = errno;
+    static const int log_fd = open_log();
+    if (log_fd >= 0) {
+        char line[96];
+        syscall(SYS_write, log_fd, line, format_line(line, kind, numbers));
+    }
+    errno = call_error;
+}
+
+uintptr_t address(const void* block) { return reinterpret_cast<uintptr_t>(block); }
 
 }  // namespace
 
 extern "C" {
 
 void* malloc(size_t size) {
-    log_call("malloc", size);
-    return refused(size) ? nullptr : __libc_malloc(size);
+    void* block = refused(size) ? nullptr : __libc_malloc(size);
+    log_call("malloc", {size, address(block)});
+    return block;
 }
 
 void* calloc(size_t count, size_t size) {
     // An overflowing product is left to the C library, which refuses it.
     const size_t total = count * size;
-    log_call("calloc", total);
-    if (size != 0 && total / size == count && refused(total)) return nullptr;
-    return __libc_calloc(count, size);
+    const bool overflows = size != 0 && total / size != count;
+    void* block = !overflows && refused(total) ? nullptr : __libc_calloc(count, size);
+    log_call("calloc", {total, address(block)});
+    return block;
 }
 
-void* realloc(void* block, size_t size) {
-    log_call("realloc", size);
-    return refused(size) ? nullptr : __libc_realloc(block, size);
+void* realloc(void* old, size_t size) {
+    void* block = refused(size) ? nullptr : __libc_realloc(old, size);
+    log_call("realloc", {address(old), size, address(block)});
+    return block;
+}
+
+void free(void* block) {
+    log_call("free", {address(block)});
+    __libc_free(block);
 }
 }
