@@ -77,10 +77,9 @@ TEST(leased_file, is_opened_once_the_lease_is_given_up) {
     lease_holder holder(folder / "slopedraw.txt");
     if (holder.error() != 0) GTEST_SKIP() << "no lease can be taken here: " << strerror(holder.error());
     bool waited = false;
-    const run_result result = run_program(program_path("slopedraw"), folder.path(), {.meanwhile = [&](pid_t pid) {
-        waited = comes_to_wait_in_an_open(pid);
-        holder.give_up();
-    }});
+    const run_result result =
+        run_program(program_path("slopedraw"), folder.path(),
+                    {.meanwhile = once_waiting_in_an_open(waited, [&](pid_t) { holder.give_up(); })});
     EXPECT_TRUE(waited) << "slopedraw never waited for the lease";
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
@@ -101,10 +100,7 @@ TEST(name_changed_before_the_open, to_a_fifo_is_written_to_its_reader) {
     run_options options = name_changed_before_the_open("fifo");
     bool waited = false;
     std::string carried;
-    options.meanwhile = [&](pid_t pid) {
-        waited = comes_to_wait_in_an_open(pid);
-        if (waited) carried = read_fifo(folder / "slopedraw.txt");
-    };
+    options.meanwhile = once_waiting_in_an_open(waited, [&](pid_t) { carried = read_fifo(folder / "slopedraw.txt"); });
     const run_result result = run_program(program_path("slopedraw"), folder.path(), options);
     EXPECT_TRUE(waited) << "slopedraw never waited for a reader";
     EXPECT_EQ(exit_status(result), 0);

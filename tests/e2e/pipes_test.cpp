@@ -6,13 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "process_watch.h"
 #include "programs.h"
@@ -54,51 +50,14 @@ INSTANTIATE_TEST_SUITE_P(each, files_on_standard_output,
                          testing::Values("bellpile", "beamload", "slopedraw", "slopebins"),
                          [](const auto& info) { return info.param; });
 
-// Reads a FIFO from before the program opens it until the program has
-// ended: the FIFO has a reader all along, and every byte is taken.
-class fifo_reader {
-public:
-    explicit fifo_reader(const fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-        thread_ = std::thread([this] { read_until_done(); });
-    }
-    ~fifo_reader() {
-        if (thread_.joinable()) finish();
-    }
-    // What the FIFO carried, once the program has ended.
-    const std::string& finish() {
-        done_ = true;
-        thread_.join();
-        close(fd_);
-        return bytes_;
-    }
-
-private:
-    void read_until_done() {
-        char chunk[65536];
-        for (;;) {
-            const bool last_pass = done_;
-            const ssize_t taken = read(fd_, chunk, sizeof chunk);
-            if (taken > 0) {
-                bytes_.append(chunk, size_t(taken));
-            } else if (last_pass) {
-                return;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-    }
-    int fd_;
-    std::atomic<bool> done_ = false;
-    std::string bytes_;
-    std::thread thread_;
-};
-
+// The reader opens the FIFO as the program starts and waits there for it:
+// every byte is taken.
 TEST(file_on_a_fifo, with_a_reader_takes_every_record) {
     temp_folder folder;
     ASSERT_EQ(mkfifo((folder / "bellpile.txt").c_str(), 0666), 0);
-    fifo_reader reader(folder / "bellpile.txt");
-    const run_result result = run_program(program_path("bellpile"), folder.path());
-    const std::string& carried = reader.finish();
+    std::string carried;
+    const run_result result = run_program(program_path("bellpile"), folder.path(),
+                                          {.meanwhile = [&](pid_t) { carried = read_fifo(folder / "bellpile.txt"); }});
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(carried.size(), reference_run("bellpile").files.at("bellpile.txt").size());
@@ -116,10 +75,9 @@ TEST_P(fifo_with_a_late_reader, takes_every_record) {
     ASSERT_EQ(mkfifo((folder / name).c_str(), 0666), 0);
     bool waited = false;
     std::string carried;
-    const run_result result = run_program(program_path(program), folder.path(), {.meanwhile = [&](pid_t pid) {
-        waited = comes_to_wait_in_an_open(pid);
-        if (waited) carried = read_fifo(folder / name);
-    }});
+    const run_result result =
+        run_program(program_path(program), folder.path(),
+                    {.meanwhile = once_waiting_in_an_open(waited, [&](pid_t) { carried = read_fifo(folder / name); })});
     EXPECT_TRUE(waited) << program << " never waited for its reader";
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
@@ -139,10 +97,9 @@ TEST_P(fifo_without_a_reader, waits_until_a_signal_ends_the_run) {
     temp_folder folder;
     ASSERT_EQ(mkfifo((folder / "beamload_backdata.txt").c_str(), 0666), 0);
     bool waited = false;
-    const run_result result = run_program(program_path("beamload"), folder.path(), {.meanwhile = [&](pid_t pid) {
-        waited = comes_to_wait_in_an_open(pid);
-        if (waited) kill(pid, signal);
-    }});
+    const run_result result =
+        run_program(program_path("beamload"), folder.path(),
+                    {.meanwhile = once_waiting_in_an_open(waited, [&](pid_t pid) { kill(pid, signal); })});
     EXPECT_TRUE(waited) << "beamload never waited for a reader";
     EXPECT_EQ(exit_status(result), 128 + signal);
     EXPECT_EQ(result.err, "");

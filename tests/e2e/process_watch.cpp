@@ -33,6 +33,13 @@ bool comes_to_wait_in_an_open(pid_t pid) {
     }
 }
 
+std::function<void(pid_t)> once_waiting_in_an_open(bool& waited, std::function<void(pid_t)> then) {
+    return [&waited, then = std::move(then)](pid_t pid) {
+        waited = comes_to_wait_in_an_open(pid);
+        if (waited) then(pid);
+    };
+}
+
 std::string read_fifo(const std::filesystem::path& path) {
     std::string bytes;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
