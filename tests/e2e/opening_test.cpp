@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "process_watch.h"
 #include "programs.h"
 #include "support/file_bytes.h"
@@ -76,11 +79,12 @@ TEST(leased_file, is_opened_once_the_lease_is_given_up) {
     write_file(folder / "slopedraw.txt", old_bytes);
     lease_holder holder(folder / "slopedraw.txt");
     if (holder.error() != 0) GTEST_SKIP() << "no lease can be taken here: " << strerror(holder.error());
-    bool waited = false;
+    process_watch watch;
     const run_result result =
         run_program(program_path("slopedraw"), folder.path(),
-                    {.meanwhile = once_waiting_in_an_open(waited, [&](pid_t) { holder.give_up(); })});
-    EXPECT_TRUE(waited) << "slopedraw never waited for the lease";
+                    {.meanwhile = once_waiting_in_an_open(watch, [&](pid_t) { holder.give_up(); })});
+    SKIP_WHERE_HIDDEN(watch);
+    EXPECT_TRUE(watch.waited) << "slopedraw never waited for the lease";
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(folder_files(folder.path()) == reference_run("slopedraw").files);
@@ -98,11 +102,18 @@ TEST(name_changed_before_the_open, to_a_fifo_is_written_to_its_reader) {
     temp_folder folder;
     write_file(folder / "slopedraw.txt", old_bytes);
     run_options options = name_changed_before_the_open("fifo");
-    bool waited = false;
+    process_watch watch;
     std::string carried;
-    options.meanwhile = once_waiting_in_an_open(waited, [&](pid_t) { carried = read_fifo(folder / "slopedraw.txt"); });
+    // Where the wait is hidden this comes at once: the reader must not read
+    // the old file before the name is a FIFO.
+    options.meanwhile = once_waiting_in_an_open(watch, [&](pid_t pid) {
+        while (!fs::is_fifo(folder / "slopedraw.txt") && !has_ended(pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (fs::is_fifo(folder / "slopedraw.txt")) carried = read_fifo(folder / "slopedraw.txt");
+    });
     const run_result result = run_program(program_path("slopedraw"), folder.path(), options);
-    EXPECT_TRUE(waited) << "slopedraw never waited for a reader";
+    SKIP_WHERE_HIDDEN(watch);
+    EXPECT_TRUE(watch.waited) << "slopedraw never waited for a reader";
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(carried == reference_run("slopedraw").files.at("slopedraw.txt"));

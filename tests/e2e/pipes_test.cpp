@@ -73,12 +73,13 @@ TEST_P(fifo_with_a_late_reader, takes_every_record) {
     const std::string name = files_in_order.at(program).front();
     temp_folder folder;
     ASSERT_EQ(mkfifo((folder / name).c_str(), 0666), 0);
-    bool waited = false;
+    process_watch watch;
     std::string carried;
     const run_result result =
         run_program(program_path(program), folder.path(),
-                    {.meanwhile = once_waiting_in_an_open(waited, [&](pid_t) { carried = read_fifo(folder / name); })});
-    EXPECT_TRUE(waited) << program << " never waited for its reader";
+                    {.meanwhile = once_waiting_in_an_open(watch, [&](pid_t) { carried = read_fifo(folder / name); })});
+    SKIP_WHERE_HIDDEN(watch);
+    EXPECT_TRUE(watch.waited) << program << " never waited for its reader";
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(carried.size(), reference_run(program).files.at(name).size());
@@ -96,11 +97,12 @@ TEST_P(fifo_without_a_reader, waits_until_a_signal_ends_the_run) {
     const int signal = GetParam();
     temp_folder folder;
     ASSERT_EQ(mkfifo((folder / "beamload_backdata.txt").c_str(), 0666), 0);
-    bool waited = false;
+    process_watch watch;
     const run_result result =
         run_program(program_path("beamload"), folder.path(),
-                    {.meanwhile = once_waiting_in_an_open(waited, [&](pid_t pid) { kill(pid, signal); })});
-    EXPECT_TRUE(waited) << "beamload never waited for a reader";
+                    {.meanwhile = once_waiting_in_an_open(watch, [&](pid_t pid) { kill(pid, signal); })});
+    SKIP_WHERE_HIDDEN(watch);
+    EXPECT_TRUE(watch.waited) << "beamload never waited for a reader";
     EXPECT_EQ(exit_status(result), 128 + signal);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(folder_names(folder.path()), std::set<std::string>{"beamload_backdata.txt"});
@@ -113,20 +115,23 @@ INSTANTIATE_TEST_SUITE_P(each, fifo_without_a_reader, testing::Values(SIGINT, SI
 class nonblocking_standard_output : public testing::TestWithParam<std::string> {};
 
 // A pipe that another process set non-blocking and that is full when the
-// program starts; its reader starts draining it half a second later. Every
-// record arrives behind what the pipe held.
+// program starts; its reader starts draining it once the program is seen
+// waiting for room. Every record arrives behind what the pipe held.
 TEST_P(nonblocking_standard_output, takes_every_record_once_the_pipe_drains) {
     const std::string& program = GetParam();
     temp_folder folder;
-    const run_result result =
-        run_program(program_path(program), folder.path(),
-                    {.stdout_mode = stream_mode::full_nonblocking_pipe, .drain_after = std::chrono::milliseconds(500)});
+    process_watch watch;
+    const run_result result = run_program(program_path(program), folder.path(),
+                                          {.stdout_mode = stream_mode::full_nonblocking_pipe,
+                                           .meanwhile = once_waiting_to_write(watch, [](pid_t) {})});
+    SKIP_WHERE_HIDDEN(watch);
+    EXPECT_TRUE(watch.waited) << program << " never waited for the full pipe";
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
-    ASSERT_GE(result.out.size(), reference_run(program).result.out.size());
-    EXPECT_EQ(result.out.substr(result.out.size() - reference_run(program).result.out.size()),
-              reference_run(program).result.out);
-    EXPECT_EQ(result.out.find_first_not_of('f'), result.out.size() - reference_run(program).result.out.size());
+    const std::string& expected = reference_run(program).result.out;
+    ASSERT_GE(result.out.size(), expected.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - expected.size()), expected);
+    EXPECT_EQ(result.out.find_first_not_of('f'), result.out.size() - expected.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(each, nonblocking_standard_output, testing::Values("drawdemo", "diskhits"),

@@ -181,38 +181,35 @@ struct pending_signal {
     }
 };
 
-// Reads every captured stream to its end; a stream is not read before its
-// read_from moment.
-void collect(child_stream (&streams)[2], std::string* sinks[2], const run_clock::time_point (&read_from)[2],
-             pending_signal& pending) {
+// Reads every captured stream to its end. A late stream is read only once
+// the gate, when there is one, has closed: its writing end is the watcher's.
+void collect(child_stream (&streams)[2], std::string* sinks[2], int gate, pending_signal& pending) {
     struct reader {
         int fd;
         std::string* sink;
-        run_clock::time_point from;
+        bool late;
     } readers[2];
     int count = 0;
     for (int i = 0; i < 2; ++i)
-        if (streams[i].parent_end >= 0) readers[count++] = {streams[i].parent_end, sinks[i], read_from[i]};
+        if (streams[i].parent_end >= 0)
+            readers[count++] = {streams[i].parent_end, sinks[i], streams[i].mode == stream_mode::full_nonblocking_pipe};
     int open_count = count;
     char chunk[65536];
     while (open_count > 0) {
-        // A stream whose moment has not come is left out: poll passes over
+        // A late stream is left out while the gate is open: poll passes over
         // a negative descriptor.
-        pollfd polled[2];
-        int timeout = pending.wait_ms();
-        for (int i = 0; i < count; ++i) {
-            const bool due = readers[i].fd >= 0 && run_clock::now() >= readers[i].from;
-            polled[i] = {due ? readers[i].fd : -1, POLLIN, 0};
-            if (readers[i].fd >= 0 && !due) {
-                const int wait = ms_until(readers[i].from);
-                timeout = timeout < 0 ? wait : std::min(timeout, wait);
-            }
-        }
-        if (poll(polled, nfds_t(count), timeout) < 0) {
+        pollfd polled[3];
+        for (int i = 0; i < count; ++i) polled[i] = {readers[i].late && gate >= 0 ? -1 : readers[i].fd, POLLIN, 0};
+        polled[count] = {gate, POLLIN, 0};
+        if (poll(polled, nfds_t(count + 1), pending.wait_ms()) < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("poll failed");
         }
         pending.send_when_due();
+        if (gate >= 0 && polled[count].revents != 0) {
+            close(gate);
+            gate = -1;
+        }
         for (int i = 0; i < count; ++i) {
             if (polled[i].fd < 0 || polled[i].revents == 0) continue;
             const ssize_t taken = read(polled[i].fd, chunk, sizeof chunk);
@@ -225,6 +222,7 @@ void collect(child_stream (&streams)[2], std::string* sinks[2], const run_clock:
             }
         }
     }
+    if (gate >= 0) close(gate);
 }
 
 }  // namespace
@@ -266,16 +264,20 @@ run_result run_program(const std::string& program, const std::filesystem::path& 
         if (stream.child_end >= 0) close(stream.child_end);
     run_result result;
     std::string* sinks[2] = {&result.out, &result.err};
-    run_clock::time_point read_from[2];
-    for (int i = 0; i < 2; ++i) {
-        sinks[i]->assign(streams[i].filler);
-        const bool late = streams[i].mode == stream_mode::full_nonblocking_pipe;
-        read_from[i] = late ? started + options.drain_after : started;
-    }
+    for (int i = 0; i < 2; ++i) sinks[i]->assign(streams[i].filler);
     pending_signal pending = {child, options.send, started + (options.send ? options.send->after : std::chrono::microseconds(0))};
     std::thread watcher;
-    if (options.meanwhile) watcher = std::thread(options.meanwhile, child);
-    collect(streams, sinks, read_from, pending);
+    int gate = -1;
+    if (options.meanwhile) {
+        int ends[2];
+        make_pipe(ends);
+        gate = ends[0];
+        watcher = std::thread([&options, child, gate_end = ends[1]] {
+            options.meanwhile(child);
+            close(gate_end);
+        });
+    }
+    collect(streams, sinks, gate, pending);
     if (watcher.joinable()) watcher.join();
     // With no stream left to read, the runner waits for the end of the child
     // or the moment of the signal, whichever comes first. A child that has

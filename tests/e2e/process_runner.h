@@ -25,8 +25,8 @@ enum class stream_mode {
     broken_pipe,  // a pipe whose reading end is already closed
     null,         // /dev/null
     // A non-blocking pipe, already full when the program starts; the runner
-    // starts reading it only after drain_after. What it held before the
-    // program wrote comes first in what is captured.
+    // starts reading it only once `meanwhile` has returned. What it held
+    // before the program wrote comes first in what is captured.
     full_nonblocking_pipe,
 };
 
@@ -45,7 +45,6 @@ struct run_options {
     std::optional<uint64_t> stack_limit;  // RLIMIT_STACK in the child (RLIM_INFINITY: unlimited)
     std::optional<uint64_t> address_space_limit;  // RLIMIT_AS in the child, as `ulimit -v` sets it
     std::vector<int> blocked_signals;  // blocked when the program starts, as a parent may leave them
-    std::chrono::milliseconds drain_after{0};  // for full_nonblocking_pipe
     std::vector<std::string> preload;     // libraries for LD_PRELOAD, in order
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
     std::optional<sent_signal> send;
