@@ -89,12 +89,13 @@ void open_output_unit(int64_t number, std::string_view name, source_locus at) {
     }
     output_unit* unit = make_unit(number, name);
     const char* path = unit->name.data();
-    unit->read_only = platform_file_is_read_only(path);
-    unit->stream.handle = platform_open(path, unit->read_only);
-    if (unit->stream.handle < 0) {
+    const platform_file file = platform_open(path, platform_file_is_read_only(path));
+    if (file.handle < 0) {
         free_mem(unit);
         generate_error(1);
     }
+    unit->stream.handle = file.handle;
+    unit->read_only = file.read_only;
     unit->stream.positioned = platform_has_positions(unit->stream.handle);
     unit->first_record_pending = true;
     insert_unit(unit);

@@ -40,21 +40,43 @@ bool platform_file_is_read_only(const char* name) {
     return stat(name, &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-platform_handle platform_open(const char* name, bool read_only) {
+platform_file platform_open(const char* name, bool found_read_only) {
     // Created when missing, never emptied: no O_TRUNC. The open waits as any
     // program's does: a FIFO until a process reads it, a file that another
     // process holds a lease on until the lease is given up. Written only: a
     // FIFO opened for reading too would have the program for its reader, and
     // its records would go nowhere. What the file is, is read from the
     // descriptor afterwards, never from a look at the name before the open.
-    //
+    if (!found_read_only) {
+        const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        return {fd >= 0 ? fd : record_error(), false};
+    }
     // A read-only unit takes no record, so its handle only names the file: a
-    // FIFO is then not opened at all, and nothing waits. A file that is gone
-    // since it was found read-only is created, as for any unit.
-    int fd = -1;
-    if (read_only) fd = open(name, O_PATH | O_CLOEXEC);
-    if (fd < 0 && (!read_only || errno == ENOENT)) fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    return fd >= 0 ? fd : record_error();
+    // FIFO is then not opened at all, nothing waits and no lease is broken.
+    // Loops only while another process keeps removing and making the name.
+    for (;;) {
+        const int fd = open(name, O_PATH | O_CLOEXEC);
+        if (fd >= 0) {
+            // What no open for writing could take fails here as it does
+            // there, with the error that open would give.
+            struct stat status;
+            const int refusal = fstat(fd, &status) != 0      ? errno
+                                : S_ISDIR(status.st_mode)  ? EISDIR
+                                : S_ISSOCK(status.st_mode) ? ENXIO
+                                                           : 0;
+            if (refusal == 0) return {fd, true};
+            close(fd);
+            errno = refusal;
+            return {record_error(), true};
+        }
+        if (errno != ENOENT) return {record_error(), true};
+        // Gone since it was found read-only: created, and then an ordinary
+        // unit. Only a file that this open made is written to: a read-only
+        // one that is back in the meantime is judged again.
+        const int created = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (created >= 0) return {created, false};
+        if (errno != EEXIST) return {record_error(), false};
+    }
 }
 
 bool platform_has_positions(platform_handle handle) {

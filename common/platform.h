@@ -21,7 +21,18 @@ void platform_start();
 
 // Files. A failing call records its error for platform_error_text().
 bool platform_file_is_read_only(const char* name);
-platform_handle platform_open(const char* name, bool read_only);  // -1 on failure
+// What an open found: the handle, -1 on failure, and whether the unit on it
+// can take no record.
+struct platform_file {
+    platform_handle handle;
+    bool read_only;
+};
+// Opens the name for writing, creating the file when missing. A name found
+// read-only is only named, and what the open finds there decides: a
+// directory or a socket fails as an open for writing would, anything else
+// gives a read-only unit, and a file gone in the meantime is created and is
+// writable.
+platform_file platform_open(const char* name, bool found_read_only);
 // A regular file: its handle can be moved and its end set. Pipes, FIFOs,
 // terminals and other devices take their bytes in the order written.
 bool platform_has_positions(platform_handle handle);

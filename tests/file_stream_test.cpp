@@ -18,7 +18,7 @@ namespace {
 // at offset 0. Large for the stack, so on the heap.
 std::unique_ptr<file_stream> open_stream(const std::string& name) {
     auto stream = std::make_unique<file_stream>();
-    stream->handle = platform_open(name.c_str(), false);
+    stream->handle = platform_open(name.c_str(), false).handle;
     return stream;
 }
 

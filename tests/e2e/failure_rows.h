@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +23,8 @@
 // What a row puts in the folder before the run.
 enum class made {
     directory,    // an empty directory bearing the file's name
+    read_only_directory,  // the same, mode 0555
+    read_only_socket,     // a UNIX socket bound at the name, mode 0444
     read_only,    // a file of old_content, mode 0444
     full_device,  // a symlink to /dev/full
     old_file,     // a writable file of old_file_bytes, longer than a first record
@@ -33,6 +38,7 @@ enum class left {
     old_file,       // old_file_bytes, untouched
     old_read_only,  // old_content, mode 0444 still
     empty_folder,   // the directory, still empty
+    socket,         // still the socket
     full_device,    // still the symlink to /dev/full
 };
 
@@ -77,6 +83,27 @@ inline void make_name(const std::filesystem::path& folder, const made_name& m) {
     const fs::path path = folder / m.name;
     switch (m.what) {
     case made::directory: fs::create_directory(path); break;
+    case made::read_only_directory:
+        fs::create_directory(path);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        break;
+    case made::read_only_socket: {
+        // Bound from inside the folder: a socket's path has room for 107
+        // bytes, and the folder's own path may be longer.
+        const fs::path here = fs::current_path();
+        fs::current_path(folder);
+        const int socket_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        m.name.copy(address.sun_path, sizeof address.sun_path - 1);
+        const bool bound = bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(socket_fd);
+        fs::current_path(here);
+        ASSERT_TRUE(bound) << "cannot bind a socket at " << path;
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        break;
+    }
     case made::read_only:
         write_file(path, old_content);
         fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -121,6 +148,7 @@ inline void expect_left(const std::filesystem::path& folder, const std::string& 
         EXPECT_TRUE(fs::is_directory(path));
         EXPECT_TRUE(fs::is_empty(path));
         break;
+    case left::socket: EXPECT_TRUE(fs::is_socket(path)); break;
     case left::full_device:
         EXPECT_TRUE(fs::is_symlink(path));
         EXPECT_EQ(fs::read_symlink(path), "/dev/full");
@@ -130,7 +158,7 @@ inline void expect_left(const std::filesystem::path& folder, const std::string& 
 
 inline void expect_failure(const failure_row& row) {
     temp_folder folder;
-    for (const made_name& m : row.before) make_name(folder.path(), m);
+    for (const made_name& m : row.before) ASSERT_NO_FATAL_FAILURE(make_name(folder.path(), m));
     const run_result result = run_program(program_path(row.program), folder.path(), row.options);
     if (!result.not_started.empty()) {
         if (row.options.unprivileged)

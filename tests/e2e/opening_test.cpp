@@ -130,4 +130,16 @@ TEST(name_changed_before_the_open, to_nothing_is_created) {
     EXPECT_TRUE(folder_files(folder.path()) == reference_run("slopedraw").files);
 }
 
+// A file found read-only and removed before the open: the open creates it,
+// and a unit on a file that its own open made takes records as any other.
+TEST(name_changed_before_the_open, from_read_only_to_nothing_is_created_and_written) {
+    temp_folder folder;
+    write_file(folder / "slopedraw.txt", old_bytes);
+    fs::permissions(folder / "slopedraw.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const run_result result = run_program(program_path("slopedraw"), folder.path(), name_changed_before_the_open("gone"));
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(folder_files(folder.path()) == reference_run("slopedraw").files);
+}
+
 }  // namespace

@@ -1,15 +1,20 @@
 // Files that have no positions, and a standard output that another process
 // left non-blocking: a file name that leads to a pipe, a FIFO or standard
 // output takes its records in order, whole; an open of a FIFO waits for its
-// reader, as any program's does, and a signal ends a run that waits; a full
-// non-blocking standard output is waited for, not given up.
+// reader, as any program's does, and a signal ends a run that waits; a
+// read-only FIFO is never opened; a full non-blocking standard output is
+// waited for, not given up.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
+#include "expected_diagnostics.h"
 #include "process_watch.h"
 #include "programs.h"
 #include "support/file_bytes.h"
@@ -111,6 +116,34 @@ TEST_P(fifo_without_a_reader, waits_until_a_signal_ends_the_run) {
 
 INSTANTIATE_TEST_SUITE_P(each, fifo_without_a_reader, testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return sigabbrev_np(info.param); });
+
+// A read-only FIFO is never opened: the program takes no record on it, so
+// it neither waits for a writer nor becomes the FIFO's reader, and its first
+// record fails at once. While the run lasts, a writer that finds a reader
+// (the open would take none without one) shows that it was opened, and lets
+// a program that waits go on.
+TEST(read_only_fifo, fails_at_its_first_record_without_being_opened) {
+    temp_folder folder;
+    const fs::path fifo = folder / "slopedraw.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0444), 0);
+    bool opened = false;
+    const run_result result = run_program(program_path("slopedraw"), folder.path(), {.meanwhile = [&](pid_t pid) {
+        while (!has_ended(pid)) {
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                opened = true;
+                close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }});
+    EXPECT_FALSE(opened) << "slopedraw opened its read-only FIFO for reading";
+    EXPECT_EQ(exit_status(result), 2);
+    EXPECT_EQ(result.err, runtime_diagnostic("At line 20 of file slopedraw (Unit 1 \"slopedraw.txt\")",
+                                             "Cannot write to file opened for READ"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
 
 class nonblocking_standard_output : public testing::TestWithParam<std::string> {};
 

@@ -100,8 +100,8 @@ TEST(files_on_a_device, are_written_like_any_file) {
 // --- fatal input and output failures ------------------------------------
 
 // Every open, record and close statement of the four programs that write
-// files, reached by a directory bearing the file's name (its open), a
-// read-only file (its first record), a full device (the first write-out
+// files, reached by a directory or a socket bearing the file's name (its
+// open), a read-only file (its first record), a full device (the first write-out
 // that can report) or a file-size limit. The limit holds for every file of a
 // run: one byte short of a file fails its close only when no earlier file is
 // larger. Files closed before the failure are whole; a file cut short holds
@@ -110,6 +110,7 @@ const std::string limit_reached = "File too large";
 const std::string device_full = "No space left on device";
 const std::string read_only_unit = "Cannot write to file opened for READ";
 const std::string is_directory = "Is a directory";
+const std::string no_such_device = "No such device or address";
 
 const std::vector<failure_row> fatal_rows = {
     // bellpile
@@ -154,6 +155,11 @@ const std::vector<failure_row> fatal_rows = {
      runtime_diagnostic("At line 108 of file beamload file: \"beamload_grid.txt\"", is_directory),
      {{"beamload_backdata.txt", left::whole}, {"beamload_beamdata.txt", left::whole},
       {"beamload_grid.txt", left::empty_folder}}},
+    // Whatever its mode: a read-only name is judged by what its open finds.
+    {"beamload_grid_open_read_only_directory", "beamload", {{"beamload_grid.txt", made::read_only_directory}}, {}, 2,
+     runtime_diagnostic("At line 108 of file beamload file: \"beamload_grid.txt\"", is_directory),
+     {{"beamload_backdata.txt", left::whole}, {"beamload_beamdata.txt", left::whole},
+      {"beamload_grid.txt", left::empty_folder}}},
     {"beamload_grid_record", "beamload", {{"beamload_grid.txt", made::read_only}}, {}, 2,
      runtime_diagnostic("At line 113 of file beamload (Unit 3 \"beamload_grid.txt\")", read_only_unit),
      {{"beamload_backdata.txt", left::whole}, {"beamload_beamdata.txt", left::whole},
@@ -169,6 +175,13 @@ const std::vector<failure_row> fatal_rows = {
     {"slopedraw_open", "slopedraw", {{"slopedraw.txt", made::directory}}, {}, 2,
      runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", is_directory),
      {{"slopedraw.txt", left::empty_folder}}},
+    {"slopedraw_open_read_only_directory", "slopedraw", {{"slopedraw.txt", made::read_only_directory}}, {}, 2,
+     runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", is_directory),
+     {{"slopedraw.txt", left::empty_folder}}},
+    // No open for writing takes a socket, whatever its mode.
+    {"slopedraw_open_read_only_socket", "slopedraw", {{"slopedraw.txt", made::read_only_socket}}, {}, 2,
+     runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", no_such_device),
+     {{"slopedraw.txt", left::socket}}},
     {"slopedraw_record", "slopedraw", {{"slopedraw.txt", made::read_only}}, {}, 2,
      runtime_diagnostic("At line 20 of file slopedraw (Unit 1 \"slopedraw.txt\")", read_only_unit),
      {{"slopedraw.txt", left::old_read_only}}},
