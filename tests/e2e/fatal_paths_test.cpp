@@ -113,6 +113,9 @@ const std::vector<probe_case> probe_cases = {
     {"call_into_the_stack_deep", 95, exception_diagnostic("Access Violation")},
     {"store_to_a_read_only_stack_page", 95, exception_diagnostic("Access Violation")},
     {"store_to_a_read_only_stack_page_deep", 95, exception_diagnostic("Access Violation")},
+    // Nor is a fault above the stack's top, on a page as unmapped as a
+    // guard page.
+    {"store_above_the_stack", 95, exception_diagnostic("Access Violation")},
 
     // The record that would pass the limit writes nothing; the one before it
     // is complete.

@@ -157,6 +157,26 @@ UNSANITIZED void store_to_a_read_only_stack_page() {
     pages[0] = 1;
 }
 
+// A store to the first unmapped page above the main thread's stack: no room
+// the stack could have run out of lies there, so it is an access violation,
+// though it is as unmapped as a guard page and above the stack pointer.
+UNSANITIZED void store_above_the_stack() {
+    uintptr_t stack_end = 0;
+    if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+        char line[512];
+        while (stack_end == 0 && std::fgets(line, sizeof line, maps))
+            if (std::strstr(line, "[stack]")) std::sscanf(line, "%*x-%lx", &stack_end);
+        std::fclose(maps);
+    }
+    if (stack_end == 0) std::exit(65);
+    // Past the last page a process may map the store faults unmapped too.
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    unsigned char resident;
+    uintptr_t above = stack_end;
+    while (mincore(reinterpret_cast<void*>(above), page, &resident) == 0) above += page;
+    *reinterpret_cast<volatile char*>(above) = 1;
+}
+
 // The same some 600 KB deeper into the stack.
 UNSANITIZED int at_depth(int depth, void (*fault)()) {
     volatile char frame[512];
@@ -286,6 +306,7 @@ const struct {
     {"call_into_the_stack_deep", [] { at_depth(deep, call_into_the_stack); }},
     {"store_to_a_read_only_stack_page", store_to_a_read_only_stack_page},
     {"store_to_a_read_only_stack_page_deep", [] { at_depth(deep, store_to_a_read_only_stack_page); }},
+    {"store_above_the_stack", store_above_the_stack},
     {"record_too_long", record_too_long},
     {"record_too_long_on_file", record_too_long_on_file},
     {"record_at_limit", record_at_limit},
