@@ -13,9 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "process_watch.h"
 #include "programs.h"
 #include "support/file_bytes.h"
@@ -107,9 +104,8 @@ TEST(name_changed_before_the_open, to_a_fifo_is_written_to_its_reader) {
     // Where the wait is hidden this comes at once: the reader must not read
     // the old file before the name is a FIFO.
     options.meanwhile = once_waiting_in_an_open(watch, [&](pid_t pid) {
-        while (!fs::is_fifo(folder / "slopedraw.txt") && !has_ended(pid))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (fs::is_fifo(folder / "slopedraw.txt")) carried = read_fifo(folder / "slopedraw.txt");
+        if (comes_true_while_running(pid, [&] { return fs::is_fifo(folder / "slopedraw.txt"); }))
+            carried = read_fifo(folder / "slopedraw.txt");
     });
     const run_result result = run_program(program_path("slopedraw"), folder.path(), options);
     SKIP_WHERE_HIDDEN(watch);

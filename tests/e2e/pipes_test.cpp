@@ -11,9 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "expected_diagnostics.h"
 #include "process_watch.h"
 #include "programs.h"
@@ -129,14 +126,11 @@ TEST(read_only_fifo, fails_at_its_first_record_without_being_opened) {
     ASSERT_EQ(chmod(fifo.c_str(), 0444), 0);
     bool opened = false;
     const run_result result = run_program(program_path("slopedraw"), folder.path(), {.meanwhile = [&](pid_t pid) {
-        while (!has_ended(pid)) {
+        opened = comes_true_while_running(pid, [&] {
             const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0) {
-                opened = true;
-                close(writer);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            if (writer >= 0) close(writer);
+            return writer >= 0;
+        });
     }});
     EXPECT_FALSE(opened) << "slopedraw opened its read-only FIFO for reading";
     EXPECT_EQ(exit_status(result), 2);

@@ -61,25 +61,25 @@ bool has_ended(pid_t pid) {
     return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
 }
 
+bool comes_true_while_running(pid_t pid, const std::function<bool()>& holds) {
+    for (;;) {
+        if (has_ended(pid)) return false;
+        if (holds()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 std::function<void(pid_t)> once_waiting_in(process_watch& watch, std::vector<long> calls,
                                            std::function<void(pid_t)> then) {
     return [&watch, calls = std::move(calls), then = std::move(then)](pid_t pid) {
-        for (;;) {
-            std::string hidden;
-            const seen what = look(pid, calls, hidden);
-            // A file of a process that has just ended may not be read
-            // either: that is no hiding.
-            if (has_ended(pid)) return;
-            if (what == seen::hidden) {
-                watch.hidden = hidden;
-                break;
-            }
-            if (what == seen::sleeping_in_a_call) {
-                watch.waited = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        std::string hidden;
+        seen what = seen::other;
+        if (!comes_true_while_running(pid, [&] { return (what = look(pid, calls, hidden)) != seen::other; })) return;
+        // A file of a process that has just ended may not be read either:
+        // that is no hiding.
+        if (what == seen::hidden && has_ended(pid)) return;
+        watch.waited = what == seen::sleeping_in_a_call;
+        watch.hidden = hidden;
         then(pid);
     };
 }

@@ -36,6 +36,10 @@ std::function<void(pid_t)> once_waiting_to_write(process_watch& watch, std::func
 // child, as `meanwhile` gets it.
 bool has_ended(pid_t pid);
 
+// Looks every millisecond until `holds` does (true) or the process has
+// ended (false).
+bool comes_true_while_running(pid_t pid, const std::function<bool()>& holds);
+
 // Opens a FIFO for reading, waiting for its writer, and reads it to its end.
 std::string read_fifo(const std::filesystem::path& path);
 
