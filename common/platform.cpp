@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -40,22 +41,42 @@ bool platform_file_is_read_only(const char* name) {
     return stat(name, &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-platform_file platform_open(const char* name, bool found_read_only) {
-    // Created when missing, never emptied: no O_TRUNC. The open waits as any
-    // program's does: a FIFO until a process reads it, a file that another
-    // process holds a lease on until the lease is given up. Written only: a
-    // FIFO opened for reading too would have the program for its reader, and
-    // its records would go nowhere. What the file is, is read from the
-    // descriptor afterwards, never from a look at the name before the open.
-    if (!found_read_only) {
-        const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        return {fd >= 0 ? fd : record_error(), false};
+namespace {
+
+// Replaces path by where the link at path leads: the link's text, read
+// against the link's own folder when it is relative. Fails with EINVAL where
+// path is no link.
+bool follow_link(char (&path)[PATH_MAX]) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path, target, sizeof target);
+    if (length < 0) return false;
+    const char* slash = strrchr(path, '/');
+    const size_t folder = target[0] == '/' || !slash ? 0 : size_t(slash - path) + 1;
+    if (folder + size_t(length) >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return false;
     }
-    // A read-only unit takes no record, so its handle only names the file: a
-    // FIFO is then not opened at all, nothing waits and no lease is broken.
-    // Loops only while another process keeps removing and making the name.
+    memcpy(path + folder, target, size_t(length));
+    path[folder + size_t(length)] = '\0';
+    return true;
+}
+
+// A read-only unit takes no record, so its handle only names the file: a
+// FIFO is then not opened at all, nothing waits and no lease is broken. Out
+// of line, so that its path buffers are on the stack only for such a name.
+[[gnu::noinline]] platform_file open_read_only(const char* name) {
+    char path[PATH_MAX];
+    if (strlen(name) >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return {record_error(), true};
+    }
+    strcpy(path, name);
+    // Goes round again only when another process has put something where
+    // the open just before found nothing, or to follow, a link at a time, a
+    // chain of links whose end is missing: the first open found that chain
+    // no longer than the system follows in one name.
     for (;;) {
-        const int fd = open(name, O_PATH | O_CLOEXEC);
+        const int fd = open(path, O_PATH | O_CLOEXEC);
         if (fd >= 0) {
             // What no open for writing could take fails here as it does
             // there, with the error that open would give.
@@ -70,13 +91,35 @@ platform_file platform_open(const char* name, bool found_read_only) {
             return {record_error(), true};
         }
         if (errno != ENOENT) return {record_error(), true};
-        // Gone since it was found read-only: created, and then an ordinary
-        // unit. Only a file that this open made is written to: a read-only
-        // one that is back in the meantime is judged again.
-        const int created = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Gone since it was found read-only, or a link whose end is missing:
+        // created, and then an ordinary unit. Only a file that this open
+        // made is written to: whatever is at the name by then, writable or
+        // not, is judged again as a read-only name.
+        const int created = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (created >= 0) return {created, false};
         if (errno != EEXIST) return {record_error(), false};
+        // An exclusive create does not follow a link: the create goes on at
+        // the link's end, as an open for writing creates a missing file
+        // through a link.
+        if (follow_link(path)) continue;
+        // No link, or gone again: the name has changed, and is judged again.
+        if (errno != EINVAL && errno != ENOENT) return {record_error(), false};
     }
+}
+
+}  // namespace
+
+platform_file platform_open(const char* name, bool found_read_only) {
+    // Created when missing, never emptied: no O_TRUNC. The open waits as any
+    // program's does: a FIFO until a process reads it, a file that another
+    // process holds a lease on until the lease is given up. Written only: a
+    // FIFO opened for reading too would have the program for its reader, and
+    // its records would go nowhere. Whether the unit is read-only comes from
+    // the look at the name before the open; for a name found read-only, the
+    // open itself finds whether the name leads to something that fails it.
+    if (found_read_only) return open_read_only(name);
+    const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    return {fd >= 0 ? fd : record_error(), false};
 }
 
 bool platform_has_positions(platform_handle handle) {

@@ -1,6 +1,7 @@
-// The one place that talks to the operating system. Everything else in the
-// project reaches files, standard streams, the heap, signals and the
-// floating-point control registers through these functions.
+// The one place that talks to the operating system. The rest of the runtime
+// library reaches files, standard streams, the heap, signals and the
+// floating-point control registers only through these functions; the build's
+// start check and the tests reach the system themselves.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +29,11 @@ struct platform_file {
     bool read_only;
 };
 // Opens the name for writing, creating the file when missing. A name found
-// read-only is only named, and what the open finds there decides: a
-// directory or a socket fails as an open for writing would, anything else
-// gives a read-only unit, and a file gone in the meantime is created and is
-// writable.
+// read-only is only named, and what the open finds there decides between a
+// failure and a read-only unit: a directory or a socket fails as an open for
+// writing would, anything else gives a read-only unit. Nothing there at the
+// open (a file gone in the meantime, a link whose end is missing): the open
+// creates the file, and only a file that it made is writable.
 platform_file platform_open(const char* name, bool found_read_only);
 // A regular file: its handle can be moved and its end set. Pipes, FIFOs,
 // terminals and other devices take their bytes in the order written.

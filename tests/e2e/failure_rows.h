@@ -25,6 +25,8 @@ enum class made {
     directory,    // an empty directory bearing the file's name
     read_only_directory,  // the same, mode 0555
     read_only_socket,     // a UNIX socket bound at the name, mode 0444
+    // A link to a read-only directory, the empty "read_only_folder" beside it
+    link_to_read_only_directory,
     read_only,    // a file of old_content, mode 0444
     full_device,  // a symlink to /dev/full
     old_file,     // a writable file of old_file_bytes, longer than a first record
@@ -37,6 +39,7 @@ enum class left {
     first_record,   // the first record of the normal run's file, CR LF included
     old_file,       // old_file_bytes, untouched
     old_read_only,  // old_content, mode 0444 still
+    put_back,       // put_back_content, mode 0444 still
     empty_folder,   // the directory, still empty
     socket,         // still the socket
     full_device,    // still the symlink to /dev/full
@@ -72,6 +75,8 @@ inline void PrintTo(const failure_row& row, std::ostream* out) { *out << row.nam
 
 inline const std::string old_content = " old content\r\n";
 inline const std::string old_file_bytes(100, 'x');
+// What the write spy's "read-only" change puts at a name.
+inline const std::string put_back_content = " put back\r\n";
 
 inline mode_t mode_bits(const std::filesystem::path& path) {
     struct stat status;
@@ -87,6 +92,10 @@ inline void make_name(const std::filesystem::path& folder, const made_name& m) {
         fs::create_directory(path);
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        break;
+    case made::link_to_read_only_directory:
+        ASSERT_NO_FATAL_FAILURE(make_name(folder, {"read_only_folder", made::read_only_directory}));
+        fs::create_directory_symlink("read_only_folder", path);
         break;
     case made::read_only_socket: {
         // Bound from inside the folder: a socket's path has room for 107
@@ -142,6 +151,10 @@ inline void expect_left(const std::filesystem::path& folder, const std::string& 
     case left::old_file: expect_bytes(read_file(path), old_file_bytes); break;
     case left::old_read_only:
         EXPECT_EQ(read_file(path), old_content);
+        EXPECT_EQ(mode_bits(path), mode_t(0444));
+        break;
+    case left::put_back:
+        EXPECT_EQ(read_file(path), put_back_content);
         EXPECT_EQ(mode_bits(path), mode_t(0444));
         break;
     case left::empty_folder:

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "expected_diagnostics.h"
+#include "failure_rows.h"
 #include "process_watch.h"
 #include "programs.h"
 #include "support/file_bytes.h"
@@ -88,9 +90,17 @@ TEST(leased_file, is_opened_once_the_lease_is_given_up) {
 }
 
 // Another process changes the name between the program's look at it and
-// its open.
+// its open, or between two opens: the write spy's list of changes.
 run_options name_changed_before_the_open(const std::string& change) {
     return write_spy({{"WRITE_SPY_BEFORE_OPEN", change}});
+}
+
+// The same, in a run that an open going round for ever must not hang: it is
+// killed after ten seconds, ten times what the slowest build takes here.
+run_options name_changed_before_the_open_bounded(const std::string& change) {
+    run_options options = name_changed_before_the_open(change);
+    options.send = sent_signal{SIGKILL, std::chrono::seconds(10)};
+    return options;
 }
 
 // A file made a FIFO before the open is opened for writing only: the program
@@ -136,6 +146,35 @@ TEST(name_changed_before_the_open, from_read_only_to_nothing_is_created_and_writ
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(folder_files(folder.path()) == reference_run("slopedraw").files);
+}
+
+// A read-only file removed before the open and put back, read-only, before
+// the open's create: the file that came back is never written to, even by
+// root, who could open it for writing. The create must be exclusive, and
+// must not give up when it finds the name taken.
+TEST(name_changed_before_the_open, from_read_only_to_nothing_and_back_is_left_as_it_came_back) {
+    expect_failure({"put_back", "slopedraw", {{"slopedraw.txt", made::read_only}},
+                    name_changed_before_the_open_bounded("gone,read-only"), 2,
+                    runtime_diagnostic("At line 20 of file slopedraw (Unit 1 \"slopedraw.txt\")",
+                                       "Cannot write to file opened for READ"),
+                    {{"slopedraw.txt", left::put_back}}});
+}
+
+// A read-only file made a link to a missing name before the open: created
+// through the link and written whole, as when the look already finds the
+// link. An exclusive create finds the link's name taken; the open must not
+// go round on it for ever.
+TEST(name_changed_before_the_open, from_read_only_to_a_dangling_link_is_created_through_it) {
+    temp_folder folder;
+    write_file(folder / "slopedraw.txt", old_bytes);
+    fs::permissions(folder / "slopedraw.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const run_result result =
+        run_program(program_path("slopedraw"), folder.path(), name_changed_before_the_open_bounded("dangling"));
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(fs::is_symlink(folder / "slopedraw.txt"));
+    EXPECT_EQ(fs::read_symlink(folder / "slopedraw.txt"), "link_end.txt");
+    EXPECT_TRUE(read_file(folder / "link_end.txt") == reference_run("slopedraw").files.at("slopedraw.txt"));
 }
 
 }  // namespace

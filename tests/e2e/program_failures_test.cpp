@@ -178,6 +178,10 @@ const std::vector<failure_row> fatal_rows = {
     {"slopedraw_open_read_only_directory", "slopedraw", {{"slopedraw.txt", made::read_only_directory}}, {}, 2,
      runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", is_directory),
      {{"slopedraw.txt", left::empty_folder}}},
+    // The look and the open both follow the link.
+    {"slopedraw_open_link_to_read_only_directory", "slopedraw", {{"slopedraw.txt", made::link_to_read_only_directory}},
+     {}, 2, runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", is_directory),
+     {{"slopedraw.txt", left::empty_folder}, {"read_only_folder", left::empty_folder}}},
     // No open for writing takes a socket, whatever its mode.
     {"slopedraw_open_read_only_socket", "slopedraw", {{"slopedraw.txt", made::read_only_socket}}, {}, 2,
      runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", no_such_device),

@@ -17,11 +17,18 @@
 //                            itself signal SIG, as a Ctrl-C at that instant
 //   WRITE_SPY_REFUSE_CUT=LIST  refuses ftruncate() calls with EIO, counted
 //                            on their own
-//   WRITE_SPY_BEFORE_OPEN=fifo|gone  right before the first open of a name
-//                            in the working folder (one without a slash),
-//                            makes the name a FIFO instead of what it was,
-//                            or removes it: what another process may do
-//                            between a program's look at a name and its open
+//   WRITE_SPY_BEFORE_OPEN=LIST  changes names as another process may
+//                            between a program's look at a name and its
+//                            open, or between two opens: the Nth change of
+//                            the list comes right before the Nth open of a
+//                            name in the working folder (one without a
+//                            slash), which it replaces by a FIFO ("fifo"),
+//                            by nothing ("gone"), by a link to the missing
+//                            name "link_end.txt" ("dangling") or by a file
+//                            of mode 0444 holding " put back\r\n"
+//                            ("read-only"); "gone,read-only" removes a name
+//                            at its first open and puts a file back at the
+//                            second
 //
 // Writes are counted from 1 over every descriptor but standard error, so
 // that a diagnostic is never counted, refused or faulted.
@@ -77,7 +84,9 @@ uint64_t fault_at = 0;
 bool scribble = false;
 uint64_t signal_after = 0;
 int signal_sent = 0;
-enum class before_open { nothing, fifo, gone } name_change = before_open::nothing;
+enum class name_change { fifo, gone, dangling, read_only };
+name_change name_changes[8];
+int name_change_count = 0, names_opened = 0;
 // constinit: filled by read_settings, which may run before any dynamic
 // initialisation of this library.
 constinit call_list refused_writes, refused_cuts;
@@ -102,6 +111,41 @@ void scribble_over_the_unit_block(const void* bytes) {
     *reinterpret_cast<volatile size_t*>(const_cast<char*>(unit_block) - sizeof(size_t)) = 0;
 }
 
+void read_name_changes(const char* text) {
+    static const struct {
+        const char* word;
+        name_change change;
+    } words[] = {{"fifo", name_change::fifo},
+                 {"gone", name_change::gone},
+                 {"dangling", name_change::dangling},
+                 {"read-only", name_change::read_only}};
+    while (text && *text && name_change_count < 8) {
+        const size_t length = strcspn(text, ",");
+        for (const auto& w : words)
+            if (strlen(w.word) == length && strncmp(text, w.word, length) == 0)
+                name_changes[name_change_count++] = w.change;
+        text += length;
+        if (*text == ',') ++text;
+    }
+}
+
+void change_name(const char* path, name_change change) {
+    unlink(path);
+    switch (change) {
+    case name_change::fifo: mkfifo(path, 0666); break;
+    case name_change::gone: break;
+    case name_change::dangling: symlink("link_end.txt", path); break;
+    case name_change::read_only: {
+        // Not through open(), which is this library's own.
+        const int fd = int(syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444));
+        fchmod(fd, 0444);  // whatever the umask
+        raw_write(fd, " put back\r\n", 11);
+        close(fd);
+        break;
+    }
+    }
+}
+
 // Read before the program's main runs. The log goes to a high descriptor, so
 // that the program's own descriptors are numbered as without the spy.
 __attribute__((constructor)) void read_settings() {
@@ -121,8 +165,7 @@ __attribute__((constructor)) void read_settings() {
     }
     refused_writes.read(getenv("WRITE_SPY_REFUSE"));
     refused_cuts.read(getenv("WRITE_SPY_REFUSE_CUT"));
-    if (const char* text = getenv("WRITE_SPY_BEFORE_OPEN"))
-        name_change = strcmp(text, "fifo") == 0 ? before_open::fifo : before_open::gone;
+    read_name_changes(getenv("WRITE_SPY_BEFORE_OPEN"));
 }
 
 }  // namespace
@@ -171,11 +214,7 @@ extern "C" int open(const char* path, int flags, ...) {
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
     }
-    if (name_change != before_open::nothing && !strchr(path, '/')) {
-        unlink(path);
-        if (name_change == before_open::fifo) mkfifo(path, 0666);
-        name_change = before_open::nothing;
-    }
+    if (names_opened < name_change_count && !strchr(path, '/')) change_name(path, name_changes[names_opened++]);
     return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 
