@@ -53,8 +53,8 @@ i64_pair disk_hit_pair(f64_pair k, f64_pair l) {
 
 // m_x times an odd number plus m_y is one to one in either word while the
 // other stays, and the mixing after it is one to one on 32 bits: a change of
-// one word always changes the term, and the mixing keeps changes of several
-// points from cancelling in the sum. Word is uint32_t or u32_lanes.
+// one word always changes the term, and the mixing makes it unlikely that
+// changes of several points cancel in the sum. Word is uint32_t or u32_lanes.
 template <class Word>
 Word words_term(Word m_x, Word m_y) {
     Word h = m_x * 0x9E3779B1u + m_y;

@@ -23,7 +23,8 @@ void temp_free(T*& block) {
 // Ends the run when a temporary block is still held.
 void memory_done();
 
-// The shared layer's own memory: zero-filled, not listed.
+// The shared layer's own memory, not listed: get_mem's block comes
+// zero-filled; what resize_mem adds to a block is undefined.
 void* get_mem(size_t size);
 void* resize_mem(void* block, size_t size);
 void free_mem(void* block);

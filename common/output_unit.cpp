@@ -147,7 +147,10 @@ bool close_all_units() {
     bool all_written = true;
     while (output_unit* unit = unit_table) {
         const bool written = stream_flush_release(unit->stream);
-        // A refused write on a standard stream is never reported.
+        // A refused write on a standard stream is not reported at the end of
+        // a run. During the run a record on it ends the run (status 2) once
+        // the refused bytes still pending no longer fit the stream's buffer;
+        // no program writes that much to standard output.
         if (!unit->standard) all_written = all_written && written;
         release_unit(unit);
     }

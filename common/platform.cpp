@@ -112,11 +112,13 @@ bool follow_link(char (&path)[PATH_MAX]) {
 platform_file platform_open(const char* name, bool found_read_only) {
     // Created when missing, never emptied: no O_TRUNC. The open waits as any
     // program's does: a FIFO until a process reads it, a file that another
-    // process holds a lease on until the lease is given up. Written only: a
-    // FIFO opened for reading too would have the program for its reader, and
-    // its records would go nowhere. Whether the unit is read-only comes from
-    // the look at the name before the open; for a name found read-only, the
-    // open itself finds whether the name leads to something that fails it.
+    // process holds a lease on until the lease is given up or the system
+    // breaks it after its lease-break time. Written only: a FIFO opened for
+    // reading too would have the program for its reader, and its records
+    // would go nowhere. Whether the unit is read-only comes from the look at
+    // the name before the open. For a name found read-only the descriptor
+    // decides only whether the open fails (on a directory or a socket), and
+    // a name with nothing at its end by then is created.
     if (found_read_only) return open_read_only(name);
     const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     return {fd >= 0 ? fd : record_error(), false};
@@ -244,6 +246,12 @@ bool platform_is_stack_overflow(uintptr_t address, bool unmapped, uintptr_t stac
     // unlimited` as much as the limit. A fault on a page that is mapped (a
     // jump into a buffer on the stack, a store to a page made read-only) is
     // an access violation wherever it lies.
+    //
+    // Below the stack pointer the rule reaches 64 KiB, far more than those
+    // 128 bytes: about the margin that Linux itself long allowed below the
+    // stack pointer before it took an access for a stray one (64 KiB and 32
+    // words, room for an `enter`). A stray access to an unmapped address that
+    // near is named a stack overflow too; further below, an access violation.
     constexpr uintptr_t below = 64 * 1024;
     return unmapped && address < stack_top && address + below >= stack_pointer;
 }

@@ -29,7 +29,7 @@ struct unpacked {
     uint64_t m;         // the value is m x 2^q
     int q;
     bool even;          // the rounding bounds count as reachable
-    bool unequal_gaps;  // the lower neighbour is half as far as the upper
+    bool unequal_gaps;  // a normal power of two: the lower bound is drawn half as far as the upper
 };
 
 template <class U>
@@ -75,8 +75,9 @@ struct scaled {
 
 template <class U>
 decimal_digits generate(const unpacked& v, int k) {
-    // R and S carry the same extra factor 2^g, and for k > 0 all four are
-    // divided by 2^j before they are formed.
+    // R and S carry the same extra factor 2^g. For k > 0 and q >= 0 all four
+    // are divided by 2^j before they are formed; for q < 0, M- is 1 and
+    // there is nothing to divide.
     const int g = v.unequal_gaps ? 2 : 1;
     scaled<U> x;
     if (k <= 0) {  // then the value is below 10, so q < 0
@@ -134,7 +135,11 @@ decimal_digits shortest_digits(float magnitude) {
     const uint32_t e = bits >> 23 & 0xFF;
     const uint32_t t = bits & 0x7FFFFF;
 
-    // m x 2^q; a normal power of two has its lower gap half as wide.
+    // m x 2^q. A normal power of two has its lower neighbour half as far as
+    // its upper one, but for the smallest, 2^-126, whose neighbours are
+    // equally far: its lower bound is then drawn closer than it lies, which
+    // leaves fewer texts to choose from, all of them reading back as the
+    // same value, and the text of 2^-126 comes out the shortest all the same.
     unpacked v;
     v.m = e == 0 ? t : t | 1u << 23;
     v.q = e == 0 ? -149 : int(e) - 150;

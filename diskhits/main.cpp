@@ -17,7 +17,9 @@ void diskhits() {
     // no more than the two draws of each point at a time.
     const int32_t hits = count_disk_hits(n, n);
 
-    // hits enters the division exactly; each item is rounded once, when stored.
+    // hits enters the division exactly. Each item is the full-precision
+    // quotient, rounded as it is formed (times 4 is exact), and rounded again
+    // to single precision when stored.
     const float fraction = static_cast<float>(static_cast<long double>(hits) / divisor);
     list_write_begin(standard_output_unit, {source, 21});
     list_write_text("N_lucky / N_total = ");

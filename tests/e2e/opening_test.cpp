@@ -1,8 +1,11 @@
 // What an open waits for, and what decides how it opens: a file that another
 // process holds a lease on is opened once the lease is given up, never
-// refused; and the file that the name leads to at the open decides, not what
-// a look just before it saw there. The name is changed in that moment by the
-// preloaded write spy, which does not work under the sanitizers.
+// refused; and a name that changes between the program's look at it and its
+// open, or between two opens, ends as what it has become: a FIFO is written
+// to its reader, a name gone or a link whose end is missing is created, a
+// read-only file put back takes no record. The name is changed in those
+// moments by the preloaded write spy, which does not work under the
+// sanitizers.
 #include <gtest/gtest.h>
 
 #include <cerrno>
