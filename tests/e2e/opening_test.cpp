@@ -143,8 +143,7 @@ TEST(name_changed_before_the_open, to_nothing_is_created) {
 // and a unit on a file that its own open made takes records as any other.
 TEST(name_changed_before_the_open, from_read_only_to_nothing_is_created_and_written) {
     temp_folder folder;
-    write_file(folder / "slopedraw.txt", old_bytes);
-    fs::permissions(folder / "slopedraw.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_NO_FATAL_FAILURE(make_name(folder.path(), {"slopedraw.txt", made::read_only}));
     const run_result result = run_program(program_path("slopedraw"), folder.path(), name_changed_before_the_open("gone"));
     EXPECT_EQ(exit_status(result), 0);
     EXPECT_EQ(result.err, "");
@@ -169,8 +168,7 @@ TEST(name_changed_before_the_open, from_read_only_to_nothing_and_back_is_left_as
 // go round on it for ever.
 TEST(name_changed_before_the_open, from_read_only_to_a_dangling_link_is_created_through_it) {
     temp_folder folder;
-    write_file(folder / "slopedraw.txt", old_bytes);
-    fs::permissions(folder / "slopedraw.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_NO_FATAL_FAILURE(make_name(folder.path(), {"slopedraw.txt", made::read_only}));
     const run_result result =
         run_program(program_path("slopedraw"), folder.path(), name_changed_before_the_open_bounded("dangling"));
     EXPECT_EQ(exit_status(result), 0);
