@@ -43,68 +43,117 @@ bool platform_file_is_read_only(const char* name) {
 
 namespace {
 
-// Replaces path by where the link at path leads: the link's text, read
-// against the link's own folder when it is relative. Fails with EINVAL where
-// path is no link.
-bool follow_link(char (&path)[PATH_MAX]) {
-    char target[PATH_MAX];
-    const ssize_t length = readlink(path, target, sizeof target);
-    if (length < 0) return false;
-    const char* slash = strrchr(path, '/');
-    const size_t folder = target[0] == '/' || !slash ? 0 : size_t(slash - path) + 1;
-    if (folder + size_t(length) >= sizeof path) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    memcpy(path + folder, target, size_t(length));
-    path[folder + size_t(length)] = '\0';
+// As many links as the system follows in one name.
+constexpr int max_links = 40;
+
+// Judges what the open by name only found at a name found read-only: what
+// no open for writing could take fails here as it does there, with the error
+// that open would give; anything else gives a read-only unit.
+platform_file judge_found(int fd) {
+    struct stat status;
+    const int refusal = fstat(fd, &status) != 0      ? errno
+                        : S_ISDIR(status.st_mode)  ? EISDIR
+                        : S_ISSOCK(status.st_mode) ? ENXIO
+                                                   : 0;
+    if (refusal == 0) return {fd, true};
+    close(fd);
+    errno = refusal;
+    return {record_error(), true};
+}
+
+// Makes folder the folder that the last part of name lies in, and name that
+// part alone, NUL written over the slash before it. False when that folder
+// cannot be opened.
+bool enter_folder_of(int& folder, char*& name) {
+    char* slash = strrchr(name, '/');
+    if (!slash) return true;
+    *slash = '\0';
+    const int inner = openat(folder, slash == name ? "/" : name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (inner < 0) return false;
+    if (folder != AT_FDCWD) close(folder);
+    folder = inner;
+    name = slash + 1;
     return true;
 }
 
-// A read-only unit takes no record, so its handle only names the file: a
-// FIFO is then not opened at all, nothing waits and no lease is broken. Out
-// of line, so that its path buffers are on the stack only for such a name.
-[[gnu::noinline]] platform_file open_read_only(const char* name) {
-    char path[PATH_MAX];
-    if (strlen(name) >= sizeof path) {
-        errno = ENAMETOOLONG;
-        return {record_error(), true};
-    }
-    strcpy(path, name);
-    // Goes round again only when another process has put something where
-    // the open just before found nothing, or to follow, a link at a time, a
-    // chain of links whose end is missing: the first open found that chain
-    // no longer than the system follows in one name.
-    for (;;) {
-        const int fd = open(path, O_PATH | O_CLOEXEC);
-        if (fd >= 0) {
-            // What no open for writing could take fails here as it does
-            // there, with the error that open would give.
-            struct stat status;
-            const int refusal = fstat(fd, &status) != 0      ? errno
-                                : S_ISDIR(status.st_mode)  ? EISDIR
-                                : S_ISSOCK(status.st_mode) ? ENXIO
-                                                           : 0;
-            if (refusal == 0) return {fd, true};
-            close(fd);
-            errno = refusal;
-            return {record_error(), true};
-        }
-        if (errno != ENOENT) return {record_error(), true};
+// Where a walk through links stands: the folder that the name being followed
+// lies in, held open, and two buffers of the heap that take turns, one
+// holding that name, the other the text of the link found there. Both are
+// taken only once a link is to be followed.
+struct link_walk {
+    int folder = AT_FDCWD;
+    char (*texts)[PATH_MAX] = nullptr;
+};
+
+platform_file failed() { return {record_error(), false}; }
+
+// A link whose end is missing is followed as the system follows it, from the
+// folder that the link lies in, so that no path is ever joined and the only
+// limits are the system's: a name or a link's text under PATH_MAX bytes, and
+// max_links links. Goes round again only to follow a link, or when another
+// process has put something where the open just before found nothing, or
+// has taken away the link that the create found: a name changed a bounded
+// number of times always ends.
+platform_file open_following_links(const char* name, link_walk& walk) {
+    const char* at = name;  // looked up from walk.folder
+    int held = 0;           // which of walk.texts holds `at`, once it is there
+    for (int links = 0;;) {
+        const int fd = openat(walk.folder, at, O_PATH | O_CLOEXEC);
+        if (fd >= 0) return judge_found(fd);
+        if (errno != ENOENT) return failed();
         // Gone since it was found read-only, or a link whose end is missing:
         // created, and then an ordinary unit. Only a file that this open
         // made is written to: whatever is at the name by then, writable or
         // not, is judged again as a read-only name.
-        const int created = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int created = openat(walk.folder, at, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (created >= 0) return {created, false};
-        if (errno != EEXIST) return {record_error(), false};
+        if (errno != EEXIST) return failed();
         // An exclusive create does not follow a link: the create goes on at
         // the link's end, as an open for writing creates a missing file
         // through a link.
-        if (follow_link(path)) continue;
-        // No link, or gone again: the name has changed, and is judged again.
-        if (errno != EINVAL && errno != ENOENT) return {record_error(), false};
+        if (links == max_links) {
+            errno = ELOOP;
+            return failed();
+        }
+        if (!walk.texts) {
+            walk.texts = static_cast<char(*)[PATH_MAX]>(malloc(2 * PATH_MAX));
+            if (!walk.texts) return failed();
+            // A name that the system looked up has fewer than PATH_MAX bytes.
+            strcpy(walk.texts[held], name);
+            at = walk.texts[held];
+        }
+        char* part = const_cast<char*>(at);  // in walk.texts by now
+        if (!enter_folder_of(walk.folder, part)) return failed();
+        at = part;
+        char* text = walk.texts[1 - held];
+        const ssize_t length = readlinkat(walk.folder, part, text, PATH_MAX);
+        if (length < 0) {
+            // No link there any more: the name has changed, and is judged
+            // again in the folder that the link lay in.
+            if (errno == EINVAL || errno == ENOENT) continue;
+            return failed();
+        }
+        if (length == PATH_MAX) {  // a text that no link of this system holds
+            errno = ENAMETOOLONG;
+            return failed();
+        }
+        text[length] = '\0';
+        held = 1 - held;
+        at = text;
+        ++links;
     }
+}
+
+// A read-only unit takes no record, so its handle only names the file: a
+// FIFO is then not opened at all, nothing waits and no lease is broken. Out
+// of line, so that only such a name costs the stack this open's frames: a
+// few words and a struct stat.
+[[gnu::noinline]] platform_file open_read_only(const char* name) {
+    link_walk walk;
+    const platform_file found = open_following_links(name, walk);
+    if (walk.folder != AT_FDCWD) close(walk.folder);
+    free(walk.texts);
+    return found;
 }
 
 }  // namespace
@@ -115,10 +164,11 @@ platform_file platform_open(const char* name, bool found_read_only) {
     // process holds a lease on until the lease is given up or the system
     // breaks it after its lease-break time. Written only: a FIFO opened for
     // reading too would have the program for its reader, and its records
-    // would go nowhere. Whether the unit is read-only comes from the look at
-    // the name before the open. For a name found read-only the descriptor
-    // decides only whether the open fails (on a directory or a socket), and
-    // a name with nothing at its end by then is created.
+    // would go nowhere. A name found writable gives a writable unit. For a
+    // name found read-only, what the open finds there decides: a directory
+    // or a socket fails, anything else gives a read-only unit, and where
+    // nothing is at its end by then the file is created, with a writable
+    // unit.
     if (found_read_only) return open_read_only(name);
     const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     return {fd >= 0 ? fd : record_error(), false};

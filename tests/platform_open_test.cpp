@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -54,6 +55,27 @@ TEST_P(dangling_link_at_the_open, makes_the_file_at_its_end) {
     for (const auto& [link, text] : c.links) EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
 }
 
+// A link's text of n bytes that leads to name beside the link: "./" over and
+// over, then the name.
+std::string padded_text(size_t n, const std::string& name) {
+    std::string text;
+    while (text.size() + 2 + name.size() <= n) text += "./";
+    if (text.size() + name.size() < n) text += '/';
+    return text + name;
+}
+
+// Twenty links of 257 bytes, each in one of two folders of 250-byte names
+// and leading to the next in the other: their texts joined would pass any
+// path's limit, though the system follows each from its own folder.
+std::vector<std::pair<std::string, std::string>> chain_across_two_folders() {
+    const std::string folders[2] = {std::string(250, 'A'), std::string(250, 'B')};
+    const auto link = [&](int i) { return folders[i % 2] + "/l" + (i < 10 ? "0" : "") + std::to_string(i); };
+    std::vector<std::pair<std::string, std::string>> links = {{"slopedraw.txt", link(1)}};
+    for (int i = 1; i < 20; ++i) links.push_back({link(i), "../" + link(i + 1)});
+    links.push_back({link(20), "../" + folders[1] + "/end.txt"});
+    return links;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     each, dangling_link_at_the_open,
     testing::Values(dangling_case{"beside_it", {{"slopedraw.txt", "end.txt"}}, "end.txt"},
@@ -61,6 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"slopedraw.txt", "sub/middle"}, {"sub/middle", "end.txt"}},
                                   "sub/end.txt"},
                     dangling_case{"absolute", {{"slopedraw.txt", "@/end.txt"}}, "end.txt"},
+                    // A text as long as a link's may be, read from a subfolder.
+                    dangling_case{"a_long_text_in_a_subfolder",
+                                  {{"slopedraw.txt", "s/l"}, {"s/l", padded_text(PATH_MAX - 2, "end.txt")}},
+                                  "s/end.txt"},
+                    dangling_case{"a_chain_of_long_texts", chain_across_two_folders(),
+                                  std::string(250, 'B') + "/end.txt"},
                     dangling_case{"a_loop", {{"slopedraw.txt", "other"}, {"other", "slopedraw.txt"}}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,9 +1,10 @@
 // What an open waits for, and what decides how it opens: a file that another
 // process holds a lease on is opened once the lease is given up, never
 // refused; and a name that changes between the program's look at it and its
-// open, or between two opens, ends as what it has become: a FIFO is written
-// to its reader, a name gone or a link whose end is missing is created, a
-// read-only file put back takes no record. The name is changed in those
+// open, between two opens, or before the open reads a link found there, ends
+// as what it has become: a FIFO is written to its reader, a name gone or a
+// link whose end is missing is created, a read-only file put back takes no
+// record. The name is changed in those
 // moments by the preloaded write spy, which does not work under the
 // sanitizers.
 #include <gtest/gtest.h>
@@ -99,7 +100,8 @@ run_options name_changed_before_the_open(const std::string& change) {
 }
 
 // The same, in a run that an open going round for ever must not hang: it is
-// killed after ten seconds, ten times what the slowest build takes here.
+// killed after ten seconds. Such a run takes a few milliseconds here, ten
+// at the most, so the bound leaves a loaded machine a thousandfold margin.
 run_options name_changed_before_the_open_bounded(const std::string& change) {
     run_options options = name_changed_before_the_open(change);
     options.send = sent_signal{SIGKILL, std::chrono::seconds(10)};
@@ -176,6 +178,22 @@ TEST(name_changed_before_the_open, from_read_only_to_a_dangling_link_is_created_
     EXPECT_TRUE(fs::is_symlink(folder / "slopedraw.txt"));
     EXPECT_EQ(fs::read_symlink(folder / "slopedraw.txt"), "link_end.txt");
     EXPECT_TRUE(read_file(folder / "link_end.txt") == reference_run("slopedraw").files.at("slopedraw.txt"));
+}
+
+// The same link taken away by another process between the create's finding
+// the name taken and the open's read of the link: the name is judged again,
+// as nothing now, and the file is created at it.
+TEST(name_changed_before_the_open, from_read_only_to_a_link_gone_before_its_read_is_created) {
+    temp_folder folder;
+    ASSERT_NO_FATAL_FAILURE(make_name(folder.path(), {"slopedraw.txt", made::read_only}));
+    run_options options = name_changed_before_the_open_bounded("dangling");
+    options.environment.push_back({"WRITE_SPY_BEFORE_LINK_READ", "gone"});
+    const run_result result = run_program(program_path("slopedraw"), folder.path(), options);
+    EXPECT_EQ(exit_status(result), 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(folder_names(folder.path()), std::set<std::string>{"slopedraw.txt"});
+    EXPECT_FALSE(fs::is_symlink(folder / "slopedraw.txt"));
+    EXPECT_TRUE(read_file(folder / "slopedraw.txt") == reference_run("slopedraw").files.at("slopedraw.txt"));
 }
 
 }  // namespace

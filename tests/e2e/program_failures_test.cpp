@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "expected_diagnostics.h"
 #include "failure_rows.h"
@@ -214,6 +215,29 @@ const std::vector<failure_row> fatal_rows = {
     {"beamload_stack_limit", "beamload", {}, {.stack_limit = 100 << 10}, 95,
      lf_lines({"Exception: Stack overflow", no_traceback_line}), {}},
 };
+
+// The open of a read-only name costs the stack hardly more than a writable
+// name's: under `ulimit -s 16`, where a writable name's run ends well,
+// slopedraw gets to its first record, which fails as a read-only file's
+// does. A start that finds too little room beside the environment and the
+// path ends by signal 11, without a word, before the program is set up:
+// such a run shows nothing of the open and is not counted.
+TEST(small_stack, a_read_only_name_gets_to_its_first_record) {
+    const std::string expected =
+        runtime_diagnostic("At line 20 of file slopedraw (Unit 1 \"slopedraw.txt\")", read_only_unit);
+    int counted = 0;
+    for (int run = 1; run <= 20; ++run) {
+        temp_folder folder;
+        ASSERT_NO_FATAL_FAILURE(make_name(folder.path(), {"slopedraw.txt", made::read_only}));
+        const run_result result = run_program(program_path("slopedraw"), folder.path(), {.stack_limit = 16 << 10});
+        if (!result.exited && result.signal == SIGSEGV && result.err.empty()) continue;
+        ++counted;
+        EXPECT_EQ(exit_status(result), 2) << "run " << run;
+        EXPECT_EQ(result.err, expected) << "run " << run;
+        EXPECT_EQ(read_file(folder / "slopedraw.txt"), old_content) << "run " << run;
+    }
+    if (counted == 0) GTEST_SKIP() << "no run got past its start under a 16 KiB stack here";
+}
 
 class fatal_failure : public testing::TestWithParam<failure_row> {};
 

@@ -28,7 +28,11 @@
 //                            of mode 0444 holding " put back\r\n"
 //                            ("read-only"); "gone,read-only" removes a name
 //                            at its first open and puts a file back at the
-//                            second
+//                            second. Opens by open() and by openat() from
+//                            the working folder count alike
+//   WRITE_SPY_BEFORE_LINK_READ=LIST  the same changes, the Nth right
+//                            before the Nth readlinkat() of a name in the
+//                            working folder
 //
 // Writes are counted from 1 over every descriptor but standard error, so
 // that a diagnostic is never counted, refused or faulted.
@@ -85,11 +89,19 @@ bool scribble = false;
 uint64_t signal_after = 0;
 int signal_sent = 0;
 enum class name_change { fifo, gone, dangling, read_only };
-name_change name_changes[8];
-int name_change_count = 0, names_opened = 0;
+// The changes that one list names, and how many of them have come.
+struct change_list {
+    name_change changes[8] = {};
+    int count = 0, done = 0;
+
+    void read(const char* text);
+    // Right before a call on path from the working folder.
+    void before(int folder, const char* path);
+};
 // constinit: filled by read_settings, which may run before any dynamic
 // initialisation of this library.
 constinit call_list refused_writes, refused_cuts;
+constinit change_list before_open, before_link_read;
 
 ssize_t raw_write(int fd, const void* bytes, size_t count) {
     return ssize_t(syscall(SYS_write, fd, bytes, count));
@@ -111,7 +123,7 @@ void scribble_over_the_unit_block(const void* bytes) {
     *reinterpret_cast<volatile size_t*>(const_cast<char*>(unit_block) - sizeof(size_t)) = 0;
 }
 
-void read_name_changes(const char* text) {
+void change_list::read(const char* text) {
     static const struct {
         const char* word;
         name_change change;
@@ -119,11 +131,10 @@ void read_name_changes(const char* text) {
                  {"gone", name_change::gone},
                  {"dangling", name_change::dangling},
                  {"read-only", name_change::read_only}};
-    while (text && *text && name_change_count < 8) {
+    while (text && *text && count < 8) {
         const size_t length = strcspn(text, ",");
         for (const auto& w : words)
-            if (strlen(w.word) == length && strncmp(text, w.word, length) == 0)
-                name_changes[name_change_count++] = w.change;
+            if (strlen(w.word) == length && strncmp(text, w.word, length) == 0) changes[count++] = w.change;
         text += length;
         if (*text == ',') ++text;
     }
@@ -146,6 +157,10 @@ void change_name(const char* path, name_change change) {
     }
 }
 
+void change_list::before(int folder, const char* path) {
+    if (done < count && folder == AT_FDCWD && !strchr(path, '/')) change_name(path, changes[done++]);
+}
+
 // Read before the program's main runs. The log goes to a high descriptor, so
 // that the program's own descriptors are numbered as without the spy.
 __attribute__((constructor)) void read_settings() {
@@ -165,7 +180,8 @@ __attribute__((constructor)) void read_settings() {
     }
     refused_writes.read(getenv("WRITE_SPY_REFUSE"));
     refused_cuts.read(getenv("WRITE_SPY_REFUSE_CUT"));
-    read_name_changes(getenv("WRITE_SPY_BEFORE_OPEN"));
+    before_open.read(getenv("WRITE_SPY_BEFORE_OPEN"));
+    before_link_read.read(getenv("WRITE_SPY_BEFORE_LINK_READ"));
 }
 
 }  // namespace
@@ -206,17 +222,28 @@ extern "C" int ftruncate(int fd, off_t length) {
 // The same call under its large-file name.
 extern "C" int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
 
-extern "C" int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
-    if (names_opened < name_change_count && !strchr(path, '/')) change_name(path, name_changes[names_opened++]);
-    return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = flags & (O_CREAT | O_TMPFILE) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    before_open.before(folder, path);
+    return int(syscall(SYS_openat, folder, path, flags, mode));
 }
 
-// The same call under its large-file name.
+extern "C" int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = flags & (O_CREAT | O_TMPFILE) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return openat(AT_FDCWD, path, flags, mode);
+}
+
+extern "C" ssize_t readlinkat(int folder, const char* path, char* text, size_t size) {
+    before_link_read.before(folder, path);
+    return ssize_t(syscall(SYS_readlinkat, folder, path, text, size));
+}
+
+// The same calls under their large-file names.
 extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+extern "C" int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
