@@ -46,15 +46,23 @@ namespace {
 // As many links as the system follows in one name.
 constexpr int max_links = 40;
 
-// Judges what the open by name only found at a name found read-only: what
-// no open for writing could take fails here as it does there, with the error
-// that open would give; anything else gives a read-only unit.
+// Judges what the open by name only found at a name found read-only: a
+// read-only unit, or for a directory or a socket the failure that an open
+// for writing gives this user. A directory is "Is a directory", whatever the
+// user may do with it; a socket, which no open takes, "Permission denied"
+// where the user may not write to it, as that check comes first, else "No
+// such device or address".
 platform_file judge_found(int fd) {
     struct stat status;
-    const int refusal = fstat(fd, &status) != 0      ? errno
-                        : S_ISDIR(status.st_mode)  ? EISDIR
-                        : S_ISSOCK(status.st_mode) ? ENXIO
-                                                   : 0;
+    int refusal = 0;
+    if (fstat(fd, &status) != 0) {
+        refusal = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        refusal = EISDIR;
+    } else if (S_ISSOCK(status.st_mode)) {
+        const bool writable = faccessat(fd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0;
+        refusal = !writable && errno == EACCES ? EACCES : ENXIO;
+    }
     if (refusal == 0) return {fd, true};
     close(fd);
     errno = refusal;

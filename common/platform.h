@@ -30,10 +30,11 @@ struct platform_file {
 };
 // Opens the name for writing, creating the file when missing. A name found
 // read-only is only named, and what the open finds there decides between a
-// failure and a read-only unit: a directory or a socket fails as an open for
-// writing would, anything else gives a read-only unit. Nothing there at the
-// open (a file gone in the meantime, a link whose end is missing): the open
-// creates the file, and only a file that it made is writable.
+// failure and a read-only unit: a directory or a socket fails with the error
+// that an open for writing gives this user, anything else gives a read-only
+// unit. Nothing there at the open (a file gone in the meantime, a link whose
+// end is missing): the open creates the file, and only a file that it made
+// is writable.
 platform_file platform_open(const char* name, bool found_read_only);
 // A regular file: its handle can be moved and its end set. Pipes, FIFOs,
 // terminals and other devices take their bytes in the order written.

@@ -1,10 +1,13 @@
 // The real programs in a hostile world: refused standard output, old files
-// longer than the new ones, read-only files, also as an unprivileged user,
-// directories where files should be, a full device and a file-size limit.
+// longer than the new ones, read-only files and sockets, also as an
+// unprivileged user, directories where files should be, a full device, a
+// file-size limit and a small stack.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+
+#include <unistd.h>
 
 #include "expected_diagnostics.h"
 #include "failure_rows.h"
@@ -112,6 +115,19 @@ const std::string device_full = "No space left on device";
 const std::string read_only_unit = "Cannot write to file opened for READ";
 const std::string is_directory = "Is a directory";
 const std::string no_such_device = "No such device or address";
+const std::string permission_denied = "Permission denied";
+// What an open for writing of a socket of mode 0444 tells the runner. Its
+// permission check comes first: root passes it, and the socket, which no
+// open takes, is refused then; any other user is refused by it.
+const std::string read_only_socket_refused = geteuid() == 0 ? no_such_device : permission_denied;
+
+// No open for writing takes a socket, whatever its mode: found read-only, it
+// fails at its open with the message given.
+failure_row read_only_socket_row(const std::string& message) {
+    return {"slopedraw_open_read_only_socket", "slopedraw", {{"slopedraw.txt", made::read_only_socket}}, {}, 2,
+            runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", message),
+            {{"slopedraw.txt", left::socket}}};
+}
 
 const std::vector<failure_row> fatal_rows = {
     // bellpile
@@ -183,10 +199,7 @@ const std::vector<failure_row> fatal_rows = {
     {"slopedraw_open_link_to_read_only_directory", "slopedraw", {{"slopedraw.txt", made::link_to_read_only_directory}},
      {}, 2, runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", is_directory),
      {{"slopedraw.txt", left::empty_folder}, {"read_only_folder", left::empty_folder}}},
-    // No open for writing takes a socket, whatever its mode.
-    {"slopedraw_open_read_only_socket", "slopedraw", {{"slopedraw.txt", made::read_only_socket}}, {}, 2,
-     runtime_diagnostic("At line 8 of file slopedraw file: \"slopedraw.txt\"", no_such_device),
-     {{"slopedraw.txt", left::socket}}},
+    read_only_socket_row(read_only_socket_refused),
     {"slopedraw_record", "slopedraw", {{"slopedraw.txt", made::read_only}}, {}, 2,
      runtime_diagnostic("At line 20 of file slopedraw (Unit 1 \"slopedraw.txt\")", read_only_unit),
      {{"slopedraw.txt", left::old_read_only}}},
@@ -246,17 +259,18 @@ TEST_P(fatal_failure, names_its_statement_and_leaves_what_was_written) { expect_
 INSTANTIATE_TEST_SUITE_P(each, fatal_failure, testing::ValuesIn(fatal_rows),
                          [](const auto& info) { return info.param.name; });
 
-// The rows of read-only files once more as an unprivileged user. Root may
-// open a file of mode 0444 for writing, so a run as root cannot show that a
-// read-only file is opened for reading only; another user's open for writing
-// fails.
+// The rows of read-only files and sockets once more as an unprivileged user.
+// Root may open a file of mode 0444 for writing, so a run as root cannot show
+// that a read-only file is opened for reading only; another user's open for
+// writing fails. Nor can it show that a read-only socket fails as that
+// user's open for writing does.
 std::vector<failure_row> read_only_rows_unprivileged() {
     std::vector<failure_row> rows;
     for (failure_row row : fatal_rows)
-        if (std::ranges::any_of(row.before, [](const made_name& m) { return m.what == made::read_only; })) {
-            row.options.unprivileged = true;
+        if (std::ranges::any_of(row.before, [](const made_name& m) { return m.what == made::read_only; }))
             rows.push_back(row);
-        }
+    rows.push_back(read_only_socket_row(permission_denied));
+    for (failure_row& row : rows) row.options.unprivileged = true;
     return rows;
 }
 
