@@ -148,9 +148,12 @@ bool close_all_units() {
     while (output_unit* unit = unit_table) {
         const bool written = stream_flush_release(unit->stream);
         // A refused write on a standard stream is not reported at the end of
-        // a run. During the run a record on it ends the run (status 2) once
-        // the refused bytes still pending no longer fit the stream's buffer;
-        // no program writes that much to standard output.
+        // a run. During the run its refused bytes stay pending and the run
+        // goes on. The buffer starts over when a piece would pass its 16,384
+        // bytes, counted from where it last started, bytes written out
+        // included, and its pending bytes are written out first: a refusal
+        // there ends the run (status 2) at that record. No program writes
+        // that much to standard output.
         if (!unit->standard) all_written = all_written && written;
         release_unit(unit);
     }

@@ -75,9 +75,9 @@ struct scaled {
 
 template <class U>
 decimal_digits generate(const unpacked& v, int k) {
-    // R and S carry the same extra factor 2^g. For k > 0 and q >= 0 all four
-    // are divided by 2^j before they are formed; for q < 0, M- is 1 and
-    // there is nothing to divide.
+    // R and S carry the same extra factor 2^g. For q >= 0 (then k > 0) all
+    // four are divided by 2^j before they are formed. For q < 0, M- is odd,
+    // 1 for k > 0 and 5^-k for k <= 0, and there is nothing to divide.
     const int g = v.unequal_gaps ? 2 : 1;
     scaled<U> x;
     if (k <= 0) {  // then the value is below 10, so q < 0
