@@ -43,8 +43,7 @@ bool platform_file_is_read_only(const char* name) {
 
 namespace {
 
-// As many links as the system follows in one name.
-constexpr int max_links = 40;
+platform_file failed() { return {record_error(), false}; }
 
 // Judges what the open by name only found at a name found read-only: a
 // read-only unit, or for a directory or a socket the failure that an open
@@ -66,7 +65,7 @@ platform_file judge_found(int fd) {
     if (refusal == 0) return {fd, true};
     close(fd);
     errno = refusal;
-    return {record_error(), true};
+    return failed();
 }
 
 // Makes folder the folder that the last part of name lies in, and name that
@@ -93,19 +92,19 @@ struct link_walk {
     char (*texts)[PATH_MAX] = nullptr;
 };
 
-platform_file failed() { return {record_error(), false}; }
-
 // A link whose end is missing is followed as the system follows it, from the
 // folder that the link lies in, so that no path is ever joined and the only
 // limits are the system's: a name or a link's text under PATH_MAX bytes, and
-// max_links links. Goes round again only to follow a link, or when another
-// process has put something where the open just before found nothing, or
-// has taken away the link that the create found: a name changed a bounded
-// number of times always ends.
+// as many links as the system follows in one name, which the open by name
+// only counts. Goes round again only to follow a link of the chain that the
+// open just before found no longer than that, or when another process has
+// put something where that open found nothing, or has taken away the link
+// that the create found: a name changed a bounded number of times always
+// ends.
 platform_file open_following_links(const char* name, link_walk& walk) {
     const char* at = name;  // looked up from walk.folder
     int held = 0;           // which of walk.texts holds `at`, once it is there
-    for (int links = 0;;) {
+    for (;;) {
         const int fd = openat(walk.folder, at, O_PATH | O_CLOEXEC);
         if (fd >= 0) return judge_found(fd);
         if (errno != ENOENT) return failed();
@@ -119,10 +118,6 @@ platform_file open_following_links(const char* name, link_walk& walk) {
         // An exclusive create does not follow a link: the create goes on at
         // the link's end, as an open for writing creates a missing file
         // through a link.
-        if (links == max_links) {
-            errno = ELOOP;
-            return failed();
-        }
         if (!walk.texts) {
             walk.texts = static_cast<char(*)[PATH_MAX]>(malloc(2 * PATH_MAX));
             if (!walk.texts) return failed();
@@ -148,7 +143,6 @@ platform_file open_following_links(const char* name, link_walk& walk) {
         text[length] = '\0';
         held = 1 - held;
         at = text;
-        ++links;
     }
 }
 

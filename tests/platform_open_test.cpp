@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"slopedraw.txt", "sub/middle"}, {"sub/middle", "end.txt"}},
                                   "sub/end.txt"},
                     dangling_case{"absolute", {{"slopedraw.txt", "@/end.txt"}}, "end.txt"},
-                    // A text as long as a link's may be, read from a subfolder.
+                    // A text one byte short of the longest a link holds, read
+                    // from a subfolder.
                     dangling_case{"a_long_text_in_a_subfolder",
                                   {{"slopedraw.txt", "s/l"}, {"s/l", padded_text(PATH_MAX - 2, "end.txt")}},
                                   "s/end.txt"},

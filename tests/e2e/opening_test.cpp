@@ -4,9 +4,8 @@
 // open, between two opens, or before the open reads a link found there, ends
 // as what it has become: a FIFO is written to its reader, a name gone or a
 // link whose end is missing is created, a read-only file put back takes no
-// record. The name is changed in those
-// moments by the preloaded write spy, which does not work under the
-// sanitizers.
+// record. The name is changed in those moments by the preloaded write spy,
+// which does not work under the sanitizers.
 #include <gtest/gtest.h>
 
 #include <cerrno>
